@@ -13,6 +13,7 @@ ModuleSession::ModuleSession(Channel &channel, const Clock &clock, QObject *pare
     , m_bootloader(m_engine)
     , m_firmwareUpdate(m_bootloader, m_turn)
     , m_radioTest(m_engine, m_turn, clock)
+    , m_restart(m_engine, m_turn)
 {
     for (ConfigExchange *exchange : {static_cast<ConfigExchange *>(&m_configuration),
                                      static_cast<ConfigExchange *>(&m_factoryRecord)}) {

@@ -9,6 +9,7 @@
 #include "core/workflow/ConfigDocument.h"
 #include "core/workflow/ConfigWorkflow.h"
 #include "core/workflow/FactoryRecord.h"
+#include "core/workflow/ModuleRestart.h"
 #include "core/workflow/OperationTurn.h"
 #include "core/workflow/RadioTest.h"
 
@@ -21,7 +22,7 @@ class DeviceLink;
 // Everything one module on one port needs, wired once: the request engine on the line it is
 // handed, the monitor that keeps the link's traces, the user's configuration, and the
 // workflows (read, compare and write; the factory record; the firmware update; the radio
-// test), which take the module one operation at a time. The main window has one; velka-cli
+// test; the restart that ends a production unit), which take the module one operation at a time. The main window has one; velka-cli
 // and the production station have one per port.
 class ModuleSession : public QObject
 {
@@ -43,6 +44,7 @@ public:
     BootloaderSession &bootloader() { return m_bootloader; }
     FirmwareUpdate &firmwareUpdate() { return m_firmwareUpdate; }
     RadioTest &radioTest() { return m_radioTest; }
+    ModuleRestart &restart() { return m_restart; }
 
     // No operation holds the module.
     bool isIdle() const { return m_turn.isIdle(); }
@@ -78,6 +80,7 @@ private:
     BootloaderSession m_bootloader;
     FirmwareUpdate m_firmwareUpdate;
     RadioTest m_radioTest;
+    ModuleRestart m_restart;
 };
 
 // The session follows the lines of `link`: the adapter while it is the link, the serial line

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QTime>
@@ -14,6 +15,8 @@ public:
     virtual QTime timeOfDay() const = 0;
     // Milliseconds since some fixed moment; never goes back, not even at midnight.
     virtual qint64 steadyMs() const = 0;
+    // The wall-clock time in UTC milliseconds since the Unix epoch, as records keep it.
+    virtual qint64 utcMs() const { return QDateTime::currentMSecsSinceEpoch(); }
 };
 
 class SystemClock final : public Clock
