@@ -12,6 +12,7 @@ struct ModuleAnswer
         BootloaderEntered, // the boot command was taken: the bootloader runs from now on
         BootloaderLeft,    // the reset frame ended the bootloader
         RowWritten,        // a row was written at `address`
+        Restarting,        // the restart request was taken: the module starts again
     };
 
     quint8 request = 0;           // command byte of the frame answered ('3' for the data frame)

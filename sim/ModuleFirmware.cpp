@@ -111,6 +111,10 @@ QList<ModuleFirmware::Answer> ModuleFirmware::receiveApplication(QByteArrayView 
         m_input.remove(0, step.consumed);
         if (m_bootloader.isRunning())
             break;
+        if (answer.event == Answer::Event::Restarting) {
+            m_input.clear();
+            break;
+        }
     }
     return answers;
 }
@@ -135,6 +139,7 @@ bool ModuleFirmware::answerRequest(QByteArrayView frame, Answer &answer)
     case 'Q':
         m_carrier = false;
         answer.reply = replyFrame('Q', 0, 0);
+        answer.event = Answer::Event::Restarting;
         break;
     case 0x60:
         m_carrier = true;
@@ -159,6 +164,14 @@ bool ModuleFirmware::answerRequest(QByteArrayView frame, Answer &answer)
     if (command == 'Q')
         answer.reply.append(resetChatter);
     return true;
+}
+
+void ModuleFirmware::powerOff()
+{
+    m_input.clear();
+    m_expectData = false;
+    m_carrier = false;
+    m_bootloader.powerOff();
 }
 
 void ModuleFirmware::enterBootloader()

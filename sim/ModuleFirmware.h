@@ -26,7 +26,11 @@ public:
     // 345, date code 1234, customer 12, calibrated, configured with the defaults.
     static ConfigWords factoryImage();
 
+    // After the restart request the module starts again: what followed it is lost.
     QList<Answer> receive(QByteArrayView bytes);
+    // The module loses its power: a frame half received and the carrier go, and a running
+    // bootloader stops where it is.
+    void powerOff();
 
     const ConfigWords &image() const { return m_image; }
     // Stores an image as the module keeps it: even words with 8 bits only.

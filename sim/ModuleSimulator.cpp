@@ -27,6 +27,8 @@ ModuleSimulator::ModuleSimulator(QObject *parent)
     m_giveUpTimer.setSingleShot(true);
     m_giveUpTimer.setInterval(GiveUpIntervals * m_countdownTimer.interval());
     connect(&m_giveUpTimer, &QTimer::timeout, this, &ModuleSimulator::onGiveUp);
+    m_restartTimer.setSingleShot(true);
+    m_restartTimer.setTimerType(Qt::PreciseTimer);
 }
 
 ModuleSimulator::~ModuleSimulator() = default;
@@ -47,7 +49,6 @@ void ModuleSimulator::dropNotifiers()
 bool ModuleSimulator::open(QString *error)
 {
     vanish();
-    ++m_lineGeneration;
     if (!m_pty.open(error))
         return false;
     m_readNotifier = new QSocketNotifier(m_pty.masterFd(), QSocketNotifier::Read, this);
@@ -55,30 +56,71 @@ bool ModuleSimulator::open(QString *error)
     m_writeNotifier = new QSocketNotifier(m_pty.masterFd(), QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &ModuleSimulator::onWritable);
-    // Power on: over an incomplete application the bootloader runs, its first count one
-    // interval from now.
-    m_module.bootloader().powerOn();
-    if (m_module.bootloader().isCountingDown())
-        m_countdownTimer.start();
+    powerOn();
     return true;
 }
 
 void ModuleSimulator::vanish()
 {
     const bool wasOpen = m_pty.isOpen();
-    ++m_lineGeneration;
     dropNotifiers();
-    m_pace.stop();
     m_pty.close();
+    powerOff();
+    if (wasOpen)
+        emit vanished();
+}
+
+void ModuleSimulator::powerOff()
+{
+    ++m_powerCycle;
+    m_pace.stop();
     m_in.clear();
     m_out.clear();
     m_vanishWhenSent = false;
-    // Power off: the bootloader stops where it was.
     m_countdownTimer.stop();
     m_giveUpTimer.stop();
-    m_module.bootloader().powerOff();
-    if (wasOpen)
-        emit vanished();
+    m_restartTimer.stop();
+    m_module.powerOff();
+    updateWakeups();
+}
+
+void ModuleSimulator::powerOn()
+{
+    if (!isOpen() || !m_present)
+        return;
+    // Over an incomplete application the bootloader runs, its first count one interval from now.
+    m_module.bootloader().powerOn();
+    if (m_module.bootloader().isCountingDown())
+        m_countdownTimer.start();
+}
+
+std::optional<SimModule> ModuleSimulator::takeOut()
+{
+    if (!m_present)
+        return std::nullopt;
+    powerOff();
+    m_present = false;
+    SimModule module;
+    module.image = m_module.image();
+    module.version = m_module.version;
+    module.rssi = m_module.rssi;
+    module.applicationComplete = m_module.bootloader().applicationComplete();
+    module.programMemory = m_module.bootloader().memory();
+    emit moduleTakenOut();
+    return module;
+}
+
+void ModuleSimulator::putIn(const SimModule &module)
+{
+    takeOut();
+    m_module.setImage(module.image);
+    m_module.version = module.version;
+    m_module.rssi = module.rssi;
+    m_module.bootloader().setApplicationComplete(module.applicationComplete);
+    m_module.bootloader().setMemory(module.programMemory);
+    m_present = true;
+    powerOn();
+    emit modulePutIn();
 }
 
 void ModuleSimulator::setFault(quint8 request, const SimFault &fault, int times)
@@ -111,7 +153,8 @@ void ModuleSimulator::setCountdownInterval(int ms)
 
 void ModuleSimulator::sendUnsolicited(const QByteArray &bytes)
 {
-    queueOutput(bytes);
+    if (m_present)
+        queueOutput(bytes);
 }
 
 void ModuleSimulator::onReadable()
@@ -121,7 +164,8 @@ void ModuleSimulator::onReadable()
         const ssize_t got = ::read(m_pty.masterFd(), buffer, sizeof buffer);
         if (got > 0) {
             m_received.append(buffer, got);
-            take(QByteArrayView(buffer, got));
+            if (m_present)
+                take(QByteArrayView(buffer, got));
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -167,6 +211,9 @@ void ModuleSimulator::onPaceTick()
 
 void ModuleSimulator::processInput(QByteArrayView bytes)
 {
+    // An empty fixture, or a module starting again, hears nothing of it.
+    if (!m_present || m_restartTimer.isActive())
+        return;
     const QList<ModuleFirmware::Answer> answers = m_module.receive(bytes);
     for (const ModuleFirmware::Answer &answer : answers)
         dispatch(answer);
@@ -202,12 +249,15 @@ void ModuleSimulator::dispatch(const ModuleFirmware::Answer &answer)
     int delayMs = fault.kind == SimFault::Kind::Delay ? fault.delayMs : 0;
     if (answer.event == ModuleFirmware::Answer::Event::RowWritten)
         delayMs += m_flashMs / 4 + (answer.pageErased ? m_flashMs : 0);
+    if (answer.event == ModuleFirmware::Answer::Event::Restarting && m_restartMs > 0)
+        m_restartTimer.start(delayMs + m_restartMs);
     if (delayMs > 0) {
-        const quint64 line = m_lineGeneration;
-        QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this, bytes, line, entered] {
-            // Only to the line it was meant for, not to one opened since.
-            if (line == m_lineGeneration)
-                queueOutput(bytes);
+        const quint64 cycle = m_powerCycle;
+        QTimer::singleShot(delayMs, Qt::PreciseTimer, this, [this, bytes, cycle, entered] {
+            // Only from the module that was asked, while it still has its power.
+            if (cycle != m_powerCycle)
+                return;
+            queueOutput(bytes);
             if (entered)
                 startCountdown();
         });
@@ -236,6 +286,8 @@ void ModuleSimulator::announce(const ModuleFirmware::Answer &answer)
         break;
     case ModuleFirmware::Answer::Event::RowWritten:
         emit rowWritten(answer.address);
+        break;
+    case ModuleFirmware::Answer::Event::Restarting:
         break;
     }
 }
@@ -323,9 +375,9 @@ void ModuleSimulator::pump()
         // A closing terminal drops what its reader has not taken yet; give the reader a moment
         // so the half answer does arrive before the line goes.
         m_vanishWhenSent = false;
-        const quint64 line = m_lineGeneration;
-        QTimer::singleShot(50, this, [this, line] {
-            if (line == m_lineGeneration)
+        const quint64 cycle = m_powerCycle;
+        QTimer::singleShot(50, this, [this, cycle] {
+            if (cycle == m_powerCycle)
                 vanish();
         });
     }

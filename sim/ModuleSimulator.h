@@ -5,6 +5,7 @@
 #include "PaceClock.h"
 #include "PseudoTerminal.h"
 #include "SimFault.h"
+#include "SimModule.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 class QSocketNotifier;
@@ -22,7 +24,8 @@ class QSocketNotifier;
 // what the tool sends, lets its firmware answer, and sends the answers back, optionally at the
 // real line speed and with the faults chosen for each command. After the boot command it
 // sends its bootloader's countdown frames, one per countdown interval. The line is the module's
-// power too: it starts when the line opens and stops when the line vanishes.
+// power too: it starts when the line opens and stops when the line vanishes. The line is the
+// fixture's as well: a module may be taken out of it and another put in while it stays open.
 class ModuleSimulator : public QObject
 {
     Q_OBJECT
@@ -32,8 +35,8 @@ public:
     explicit ModuleSimulator(QObject *parent = nullptr);
     ~ModuleSimulator() override;
 
-    // Opens a new pseudo-terminal; the tool reaches the module at devicePath(). The module
-    // starts: over an incomplete application in its bootloader, counting down.
+    // Opens a new pseudo-terminal; the tool reaches the module at devicePath(). A module in the
+    // fixture starts: over an incomplete application in its bootloader, counting down.
     bool open(QString *error = nullptr);
     bool isOpen() const { return m_pty.isOpen(); }
     QString devicePath() const { return m_pty.devicePath(); }
@@ -43,6 +46,17 @@ public:
 
     ModuleFirmware &module() { return m_module; }
     const ModuleFirmware &module() const { return m_module; }
+
+    // The module leaves the fixture; the line stays open. From then on nothing is answered,
+    // what arrives is read and dropped (so the tool's writes never block), what was still to
+    // be sent is dropped, and a running bootloader stops where it was. Gives back what the
+    // module carries away, to be put in again later; nothing when the fixture was empty.
+    std::optional<SimModule> takeOut();
+    // A module is put into the fixture (one that was in it is taken out first) and, if the
+    // line is open, starts: over an incomplete application in its bootloader, counting down.
+    // The simulator's own settings (faults, pace, timing, reset chatter) stay as they were.
+    void putIn(const SimModule &module);
+    bool isModulePresent() const { return m_present; }
 
     // At the real line speed in both directions, or as fast as the terminal goes.
     void setPaced(bool paced) { m_paced = paced; }
@@ -73,6 +87,12 @@ public:
     // (a minute at the real pace), as if the module had been restarted.
     static constexpr int GiveUpIntervals = 60;
 
+    // A module starts again after its answer to the restart request: from the request until
+    // this long after the answer it hears nothing (default 0: at once; velka-sim starts with 200).
+    void setRestartTime(int ms) { m_restartMs = std::max(ms, 0); }
+    int restartTime() const { return m_restartMs; }
+    bool isRestarting() const { return m_restartTimer.isActive(); }
+
     // Whether the application may run (see ModuleBootloader): an update that was cut off
     // leaves it incomplete, and the module then stays in its bootloader until an update is
     // completed. Setting it takes effect when the module next starts (open()) or its
@@ -84,10 +104,10 @@ public:
     const std::vector<quint32> &programMemory() const { return m_module.bootloader().memory(); }
     void setProgramMemory(const std::vector<quint32> &memory) { m_module.bootloader().setMemory(memory); }
 
-    // Sends bytes nobody asked for, as a module's own output.
+    // Sends bytes nobody asked for, as a module's own output (none from an empty fixture).
     void sendUnsolicited(const QByteArray &bytes);
 
-    // Every byte that arrived on the line, in order.
+    // Every byte that arrived on the line, in order, heard by a module or not.
     const QByteArray &received() const { return m_received; }
     void clearReceived() { m_received.clear(); }
     qint64 sentCount() const { return m_sentCount; }
@@ -105,6 +125,8 @@ signals:
     // up, or a reset frame came with nothing written): it starts again and counts down anew.
     void bootloaderRestarted();
     void rowWritten(quint32 address);
+    void moduleTakenOut();
+    void modulePutIn();
 
 private:
     struct FaultSetting
@@ -130,6 +152,9 @@ private:
     void pump();
     void updateWakeups();
     void dropNotifiers();
+    // Power goes: what was on its way and a running bootloader stop.
+    void powerOff();
+    void powerOn();
     qint64 nowNs() const { return m_clock.nsecsElapsed(); }
 
     PseudoTerminal m_pty;
@@ -139,10 +164,13 @@ private:
     PaceClock m_pace;
     QTimer m_countdownTimer;
     QTimer m_giveUpTimer;
+    QTimer m_restartTimer;
     QElapsedTimer m_clock;
     QRandomGenerator m_random{20130305};
     bool m_paced = false;
     int m_flashMs = 0;
+    int m_restartMs = 0;
+    bool m_present = true;
 
     QHash<int, FaultSetting> m_faults; // key: command byte, or AllCommands
     QByteArray m_received;
@@ -156,5 +184,7 @@ private:
     qint64 m_outSentInBurst = 0;
     qint64 m_sentCount = 0;
     bool m_vanishWhenSent = false;
-    quint64 m_lineGeneration = 0; // counts the pseudo-terminals opened
+    // Counts the power cycles (lines opened, modules taken out): an answer held back for one
+    // is never sent in another.
+    quint64 m_powerCycle = 0;
 };

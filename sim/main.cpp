@@ -1,5 +1,6 @@
 // velka-sim: a simulated Velka module on a pseudo-terminal.
 #include "FirmwareFileWriter.h"
+#include "FixtureControl.h"
 #include "MemoryFile.h"
 #include "ModuleSimulator.h"
 #include "core/config/ProgramInfo.h"
@@ -135,9 +136,11 @@ int main(int argc, char **argv)
                        "Point the tool at it with VELKA_COM1=<path>.\n"
                        "With --usb-serial it plays the maker's USB adapter instead: it then also prints\n"
                        "on stderr the pair to give the tool, VELKA_USB_ADAPTERS=<serial>=<path>.\n"
-                       "With --write-firmware it only writes a firmware update file to try the update with.\n\n"
-                       "Fault modes:\n")
-        + SimFault::helpText() + QStringLiteral("\nBootloader fault modes:\n") + BootFault::helpText());
+                       "With --write-firmware it only writes a firmware update file to try the update with.\n"
+                       "With --control it plays the fixture too: it reads commands from stdin, one a line,\n"
+                       "and answers each with one line on stdout, \"ok ...\" or \"error ...\":\n")
+        + FixtureControl::helpText() + QStringLiteral("\nFault modes:\n") + SimFault::helpText()
+        + QStringLiteral("\nBootloader fault modes:\n") + BootFault::helpText());
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption firmware(QStringLiteral("firmware"),
@@ -193,13 +196,25 @@ int main(int argc, char **argv)
                                           QStringLiteral("Rows of 64 instructions in the file --write-firmware writes, "
                                                          "1..161 (default 20)."),
                                           QStringLiteral("rows"), QStringLiteral("20"));
+    const QCommandLineOption serial(QStringLiteral("serial"),
+                                    QStringLiteral("The module's serial number 0..65535, word 5 of its configuration "
+                                                   "(default 345, or the --config file's); the image checksum follows it."),
+                                    QStringLiteral("N"));
+    const QCommandLineOption restart(QStringLiteral("restart-ms"),
+                                     QStringLiteral("After its answer to the restart request the module hears nothing for "
+                                                    "this long while it starts again (default 200)."),
+                                     QStringLiteral("ms"), QStringLiteral("200"));
+    const QCommandLineOption control(QStringLiteral("control"),
+                                     QStringLiteral("Take commands for the fixture from stdin (see above); its end ends "
+                                                    "nothing."));
     const QCommandLineOption usbSerial(QStringLiteral("usb-serial"),
                                        QStringLiteral("Present the line as a USB adapter with this serial number, e.g. "
                                                       "QVK00042 (the tool takes only those beginning with QVK): prints "
                                                       "VELKA_USB_ADAPTERS=<serial>=<path> on stderr after the path."),
                                        QStringLiteral("serial"));
     parser.addOptions({firmware, rssi, config, pace, fault, faultOn, chatter, countdown, flash, bootFault, memoryOut,
-                       configOut, incomplete, writeFirmware, firmwareVersion, firmwareRows, usbSerial});
+                       configOut, incomplete, writeFirmware, firmwareVersion, firmwareRows, serial, restart, control,
+                       usbSerial});
     parser.process(app);
 
     if (parser.isSet(writeFirmware)) {
@@ -217,21 +232,19 @@ int main(int argc, char **argv)
 
     ModuleSimulator sim;
     ModuleFirmware &module = sim.module();
+    // The module in the fixture at the start; those put in later are like it.
+    SimModule first;
 
-    const QStringList version = parser.value(firmware).split(QLatin1Char('.'));
-    bool ok1 = false, ok2 = false;
-    if (version.size() != 2)
+    const std::optional<std::array<quint8, 2>> version = SimModule::parseVersion(parser.value(firmware));
+    if (!version)
         fail(QStringLiteral("--firmware wants two hex bytes such as 01.28"));
-    const uint major = version[0].toUInt(&ok1, 16), minor = version[1].toUInt(&ok2, 16);
-    if (!ok1 || !ok2 || major > 0xFF || minor > 0xFF)
-        fail(QStringLiteral("--firmware wants two hex bytes such as 01.28"));
-    module.version = {quint8(major), quint8(minor)};
+    first.version = *version;
 
     bool ok = false;
     const uint rssiValue = parser.value(rssi).toUInt(&ok);
     if (!ok || rssiValue > 255)
         fail(QStringLiteral("--rssi wants a value 0..255"));
-    module.rssi = quint8(rssiValue);
+    first.rssi = quint8(rssiValue);
 
     if (parser.isSet(config)) {
         // A FIFO or a device would hang the start, a huge file swell it: refused unread.
@@ -241,7 +254,13 @@ int main(int argc, char **argv)
         const std::optional<ConfigWords> image = ConfigFile::read(ConfigFile::decode(file.bytes));
         if (!image)
             fail(parser.value(config) + QStringLiteral(": not a configuration file (256 values after \">>DATA\")"));
-        module.setImage(*image);
+        first.image = *image;
+    }
+    if (parser.isSet(serial)) {
+        const uint serialNumber = parser.value(serial).toUInt(&ok);
+        if (!ok || serialNumber > 0xFFFF)
+            fail(QStringLiteral("--serial wants a number 0..65535"));
+        first.setSerial(quint16(serialNumber));
     }
     if (parser.isSet(chatter))
         module.resetChatter = QByteArrayLiteral("\r\nVelka 01.28 start\r\n");
@@ -274,6 +293,10 @@ int main(int argc, char **argv)
     if (!ok || flashMs < 0)
         fail(QStringLiteral("--flash-ms wants a number of milliseconds, 0 or more"));
     sim.setFlashTime(flashMs);
+    const int restartMs = parser.value(restart).toInt(&ok);
+    if (!ok || restartMs < 0)
+        fail(QStringLiteral("--restart-ms wants a number of milliseconds, 0 or more"));
+    sim.setRestartTime(restartMs);
     for (const QString &entry : parser.values(bootFault))
         addBootFault(sim, entry);
     const QString memoryFile = parser.value(memoryOut);
@@ -284,15 +307,18 @@ int main(int argc, char **argv)
     }
 
     const QString configFile = parser.value(configOut);
+    const SimModule base = first;
+    first.applicationComplete = !parser.isSet(incomplete);
+    sim.putIn(first);
     if (!configFile.isEmpty()) {
         writeConfig(configFile, module.image());
-        QObject::connect(&sim, &ModuleSimulator::answered, &sim, [&module, configFile](quint8 request) {
+        const auto write = [&module, configFile] { writeConfig(configFile, module.image()); };
+        QObject::connect(&sim, &ModuleSimulator::answered, &sim, [write](quint8 request) {
             if (request == Command::WriteData)
-                writeConfig(configFile, module.image());
+                write();
         });
+        QObject::connect(&sim, &ModuleSimulator::modulePutIn, &sim, write);
     }
-    if (parser.isSet(incomplete))
-        sim.setApplicationComplete(false);
 
     if (::pipe2(signalPipe, O_CLOEXEC) != 0)
         fail(QStringLiteral("cannot create the signal pipe"));
@@ -312,6 +338,10 @@ int main(int argc, char **argv)
         std::fflush(stderr);
     }
     QObject::connect(&sim, &ModuleSimulator::vanished, &app, &QCoreApplication::quit);
+    // Commands only once the path is out: their answers follow it on stdout.
+    std::optional<FixtureControl> fixture;
+    if (parser.isSet(control))
+        fixture.emplace(sim, base, STDIN_FILENO, stdout);
 
     const int status = app.exec();
     if (!memoryFile.isEmpty())

@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/JournalCommand.h"
+#include "cli/StationCommand.h"
 #include "cli/PortOutcome.h"
 #include "core/config/ProgramInfo.h"
 
@@ -15,6 +17,12 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // The production station and its journal read their own options.
+    if (!arguments.isEmpty() && (arguments[0] == u"station" || arguments[0] == u"journal")) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("velka-cli"));
+        return arguments[0] == u"station" ? runStationCommand(arguments.mid(1)) : runJournalCommand(arguments.mid(1));
+    }
     const ParsedArguments parsed = parseArguments(arguments);
     // The report lays text out on pages, which takes fonts: a GUI application, on no screen.
     const bool report = parsed.error.isEmpty() && !parsed.help && !parsed.version

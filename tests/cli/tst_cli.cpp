@@ -42,14 +42,14 @@ struct CliRun
 };
 
 // A velka-sim process; its configuration is written to `configFile` after every write.
-struct SimModule
+struct SimProcessModule
 {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
     QString device;
     QString configFile;
     QString memoryFile;
 
-    ~SimModule()
+    ~SimProcessModule()
     {
         if (process->state() != QProcess::NotRunning) {
             process->terminate();
@@ -115,13 +115,13 @@ private slots:
     void terminal_asksAndRedrawsProgressInPlace();
 
 private:
-    SimModule &startSim(const QStringList &arguments = {});
+    SimProcessModule &startSim(const QStringList &arguments = {});
     CliRun runCli(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString demoFirmware(int rows, const QString &name = QStringLiteral("update.qvx"));
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::vector<std::unique_ptr<SimModule>> m_sims;
+    std::vector<std::unique_ptr<SimProcessModule>> m_sims;
 };
 
 void TestCli::init()
@@ -131,9 +131,9 @@ void TestCli::init()
     QVERIFY(m_dir->isValid());
 }
 
-SimModule &TestCli::startSim(const QStringList &arguments)
+SimProcessModule &TestCli::startSim(const QStringList &arguments)
 {
-    auto sim = std::make_unique<SimModule>();
+    auto sim = std::make_unique<SimProcessModule>();
     const int n = int(m_sims.size());
     sim->configFile = path(QStringLiteral("module%1.VMC").arg(n));
     sim->memoryFile = path(QStringLiteral("memory%1.txt").arg(n));
@@ -250,7 +250,7 @@ void TestCli::arguments()
 
 void TestCli::read_savesTheImageTheWindowLoadsByteForByte()
 {
-    SimModule &sim = startSim();
+    SimProcessModule &sim = startSim();
     QVERIFY(!sim.device.isEmpty());
     const CliRun run = runCli({"read", "--port", sim.device, "-o", "unit.VMC"});
     QCOMPARE(run.exitCode, 0);
@@ -275,7 +275,7 @@ void TestCli::read_savesTheImageTheWindowLoadsByteForByte()
 
 void TestCli::write_leavesFileImageInModuleWithFactoryWordsKept()
 {
-    SimModule &sim = startSim();
+    SimProcessModule &sim = startSim();
     const std::optional<ConfigWords> before = sim.image();
     QVERIFY(before);
     ConfigWords file = *before;
@@ -306,7 +306,7 @@ void TestCli::write_leavesFileImageInModuleWithFactoryWordsKept()
 
 void TestCli::diff_listsDifferingWordsByNameAndValues()
 {
-    SimModule &sim = startSim();
+    SimProcessModule &sim = startSim();
     ConfigWords file = *sim.image();
     QVERIFY(writeConfig(path("same.VMC"), file));
     const CliRun same = runCli({"diff", "-p", sim.device, "same.VMC"});
@@ -337,7 +337,7 @@ void TestCli::diff_listsDifferingWordsByNameAndValues()
     odd[Word::RadioTimeout] = 1200;
     odd[Word::Checksum] = imageChecksum(odd);
     QVERIFY(writeConfig(path("odd.VMC"), odd));
-    SimModule &oddModule = startSim({"--config", path("odd.VMC")});
+    SimProcessModule &oddModule = startSim({"--config", path("odd.VMC")});
     const CliRun oddRun = runCli({"diff", "-p", oddModule.device, "odd.VMC", "--json"});
     QCOMPARE(oddRun.exitCode, 5);
     const QJsonArray oddDifferences =
@@ -407,7 +407,7 @@ void TestCli::firmware_leavesProgramMemoryEqualToTheFile()
     QFETCH(QStringList, simArguments);
     QFETCH(int, rows);
     QFETCH(bool, fast);
-    SimModule &sim = startSim(simArguments);
+    SimProcessModule &sim = startSim(simArguments);
     const QString file = demoFirmware(rows);
     QVERIFY(!file.isEmpty());
     QStringList arguments{"firmware", "-p", sim.device, file, "-y"};
@@ -493,8 +493,8 @@ void TestCli::qvxInfo_describesFileWithoutAModule()
 
 void TestCli::ports_listsComPortsAndAdapters()
 {
-    SimModule &serial = startSim();
-    SimModule &adapter = startSim();
+    SimProcessModule &serial = startSim();
+    SimProcessModule &adapter = startSim();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("VELKA_COM1", serial.device);
     env.insert("VELKA_COM2", path("nothing-here"));
@@ -575,7 +575,7 @@ void TestCli::failure_endsWithItsExitCodeAndMessage()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
 
-    SimModule &sim = startSim(simArguments);
+    SimProcessModule &sim = startSim(simArguments);
     QVERIFY(!sim.device.isEmpty());
     ConfigWords w70 = *sim.image();
     w70[70] = 300; // the module keeps 8 bits of an even word: 44
@@ -644,8 +644,8 @@ void TestCli::terminal_asksAndRedrawsProgressInPlace()
 {
     QFETCH(QByteArray, answer);
     QFETCH(int, exitCode);
-    SimModule &first = startSim();
-    SimModule &second = startSim();
+    SimProcessModule &first = startSim();
+    SimProcessModule &second = startSim();
     QVERIFY(writeConfig(path("unit.VMC"), *first.image()));
 
     // velka-cli's input and outputs are a terminal; the test types the answer ahead.

@@ -105,7 +105,8 @@ void TestLayers::layer_includesOnlyWhatItBuildsOn_data()
     QTest::addColumn<QStringList>("allowed"); // the layers it may include
     QTest::newRow("core") << "core" << QStringList{"core"};
     QTest::newRow("documents") << "documents" << QStringList{"core", "documents"};
-    QTest::newRow("cli") << "cli" << QStringList{"core", "documents", "cli"};
+    QTest::newRow("journal") << "journal" << QStringList{"core", "journal"};
+    QTest::newRow("cli") << "cli" << QStringList{"core", "documents", "journal", "cli"};
     QTest::newRow("ui") << "ui" << QStringList{"core", "documents", "ui"};
 }
 

@@ -38,10 +38,11 @@ void TestSlotSteps::table_data()
     QTest::addColumn<Facts>("facts");
     QTest::addColumn<State>("next");
     QTest::addColumn<QList<Action>>("actions");
-    const Facts autoStart{false, true, false};
-    const Facts manual{true, true, false};
-    const Facts noFirmware{false, false, false};
-    const Facts stopping{false, true, true};
+    const Facts autoStart{false, true, false, false};
+    const Facts manual{true, true, false, false};
+    const Facts noFirmware{false, false, false, false};
+    const Facts stopping{false, true, true, false};
+    const Facts aborting{false, true, true, true};
     auto row = [](const char *name, S state, E event, Facts facts, S next, QList<A> actions) {
         QTest::newRow(name) << state << event << facts << next << actions;
     };
@@ -55,14 +56,16 @@ void TestSlotSteps::table_data()
     row("module answers, manual", S::Waiting, E::ModuleAnswered, manual, S::Ready, {});
     row("module answers, stopping", S::Waiting, E::ModuleAnswered, stopping, S::Waiting, {});
     row("operator starts", S::Ready, E::OperatorStart, manual, S::Starting, {A::BeginRecord});
-    row("operator starts while stopping", S::Ready, E::OperatorStart, Facts{true, true, true}, S::Ready, {});
+    row("operator starts while stopping", S::Ready, E::OperatorStart, Facts{true, true, true, false}, S::Ready, {});
     row("taken out before its start", S::Ready, E::Silent, manual, S::Waiting, {});
     row("operator start when waiting", S::Waiting, E::OperatorStart, manual, S::Waiting, {});
     row("bootloader, firmware step", S::Waiting, E::BootloaderSeen, autoStart, S::Starting, {A::BeginRecord});
     row("bootloader, no firmware step", S::Waiting, E::BootloaderSeen, noFirmware, S::Waiting, {A::ReportNoFirmware});
     // The record comes first.
     row("record begun", S::Starting, E::RecordBegun, autoStart, S::Running, {A::RunUnit});
-    row("record begun after a stop", S::Starting, E::RecordBegun, stopping, S::Stopped,
+    row("record begun after a stop: the claimed unit runs", S::Starting, E::RecordBegun, stopping, S::Running,
+        {A::RunUnit});
+    row("record begun after an abort", S::Starting, E::RecordBegun, aborting, S::Stopped,
         {A::CompleteRecord, A::ReportStopped});
     row("line while the record is written", S::Starting, E::Silent, autoStart, S::Starting, {});
     row("stop while the record is written", S::Starting, E::Stop, autoStart, S::Starting, {});

@@ -23,6 +23,20 @@ Transition moduleFound(State current, const Facts &facts)
 
 } // namespace
 
+QString stateName(State state)
+{
+    switch (state) {
+    case State::PortMissing: return QStringLiteral("port_missing");
+    case State::Waiting: return QStringLiteral("waiting");
+    case State::Ready: return QStringLiteral("ready");
+    case State::Starting: return QStringLiteral("starting");
+    case State::Running: return QStringLiteral("running");
+    case State::TakeOut: return QStringLiteral("take_out");
+    case State::Stopped: return QStringLiteral("stopped");
+    }
+    return {};
+}
+
 bool polls(State state)
 {
     return state == State::Waiting || state == State::Ready || state == State::TakeOut;
@@ -42,8 +56,9 @@ Transition slotTransition(State state, Event event, const Facts &facts)
     case State::Starting:
         switch (event) {
         case Event::RecordBegun:
-            // Stopped while its record was written: the unit never ran and is recorded so.
-            return facts.stopping ? to(State::Stopped, {Action::CompleteRecord, Action::ReportStopped})
+            // A unit claimed before a stop still runs; aborted while its record was written, it
+            // never ran and is recorded so.
+            return facts.aborting ? to(State::Stopped, {Action::CompleteRecord, Action::ReportStopped})
                                   : to(State::Running, {Action::RunUnit});
         default: return to(State::Starting); // the record decides; the line waits for it
         }

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QMetaType>
+#include <QString>
 
 // The decisions of one station slot, as a pure function from (state, event) to (next state,
 // actions). The slot turns what happens on its line into these events; counting the silence
@@ -52,6 +53,7 @@ struct Facts
     bool manualStart = false;
     bool recipeHasFirmware = false;
     bool stopping = false; // no new unit may start
+    bool aborting = false; // units under way end now, as ABORTED
 };
 
 struct Transition
@@ -62,6 +64,10 @@ struct Transition
 };
 
 Transition slotTransition(State state, Event event, const Facts &facts);
+
+// "port_missing", "waiting", "ready", "starting", "running", "take_out", "stopped", as the
+// station's events and exports name them.
+QString stateName(State state);
 
 // States in which the slot polls its port.
 bool polls(State state);

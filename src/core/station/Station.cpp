@@ -58,6 +58,7 @@ void Station::addSlot(SlotLine line)
     context.stopping = [this] {
         return m_stopping || (m_setup.units > 0 && m_unitsClaimed >= m_setup.units);
     };
+    context.aborting = [this] { return m_aborting; };
     context.unitClaimed = [this] { ++m_unitsClaimed; };
     auto slot = std::make_unique<StationSlot>(std::move(line), m_recipe, m_journal, context, m_clock);
     const int index = int(m_slots.size());

@@ -81,6 +81,7 @@ public:
     StationTotals totals() const;
     const std::vector<std::unique_ptr<StationSlot>> &stationSlots() const { return m_slots; }
     const LoadedRecipe &recipe() const { return m_recipe; }
+    const Setup &setup() const { return m_setup; }
 
 signals:
     void slotChanged(int index);

@@ -73,7 +73,8 @@ void StationSlot::start()
 
 SlotSteps::Facts StationSlot::facts() const
 {
-    return {m_context.manualStart, m_recipe.firmware != nullptr, m_context.stopping && m_context.stopping()};
+    return {m_context.manualStart, m_recipe.firmware != nullptr, m_context.stopping && m_context.stopping(),
+            m_context.aborting && m_context.aborting()};
 }
 
 void StationSlot::handle(Event event)
@@ -83,12 +84,13 @@ void StationSlot::handle(Event event)
     m_state = transition.next;
     if (!SlotSteps::polls(m_state))
         stopPolling();
+    // The view follows before the actions, which report progress of the new state.
+    if (changedState)
+        setView();
     for (Action action : transition.actions)
         run(action);
-    if (changedState) {
-        setView();
+    if (changedState)
         emit changed();
-    }
 }
 
 void StationSlot::run(Action action)
@@ -276,7 +278,7 @@ void StationSlot::completeRecord()
         // Its record was begun, then the station stopped before the unit ran.
         m_record.outcome = UnitOutcome::Aborted;
         m_record.reasonCode = QStringLiteral("aborted");
-        m_record.reasonText = QStringLiteral("the station stopped before the unit ran");
+        m_record.reasonText = QStringLiteral("aborted before the unit ran");
         m_record.endMs = m_clock.utcMs();
     }
     if (m_record.moduleSerial >= 0)

@@ -46,6 +46,8 @@ struct SlotContext
     bool manualStart = false;
     // No new unit may start (stopping, or the number of units asked for is reached).
     std::function<bool()> stopping;
+    // Units under way are aborted.
+    std::function<bool()> aborting;
     // A unit is about to begin its record.
     std::function<void()> unitClaimed;
 };

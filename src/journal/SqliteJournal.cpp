@@ -1,0 +1,134 @@
+#include "journal/SqliteJournal.h"
+
+#include "journal/JournalWorker.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+// The station's lock, or why it cannot be had.
+std::unique_ptr<QLockFile> lockStation(const QString &journalPath, const QString &station, QString *error)
+{
+    auto lock = std::make_unique<QLockFile>(stationLockPath(journalPath, station));
+    // Stale only when its process is gone: a station runs for days on one lock.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    switch (lock->error()) {
+    case QLockFile::LockFailedError: {
+        qint64 pid = 0;
+        QString host;
+        QString program;
+        lock->getLockInfo(&pid, &host, &program);
+        *error = QStringLiteral("the station \"%1\" runs on this journal already (%2, process %3 on %4)")
+                     .arg(station, program.isEmpty() ? QStringLiteral("a program") : program)
+                     .arg(pid)
+                     .arg(host);
+        break;
+    }
+    case QLockFile::PermissionError:
+        *error = QStringLiteral("the station's lock file %1 cannot be made (no permission)").arg(lock->fileName());
+        break;
+    default:
+        *error = QStringLiteral("the station's lock file %1 cannot be made").arg(lock->fileName());
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SqliteJournal::SqliteJournal(const QString &path, const QString &station)
+    : m_path(path)
+    , m_station(station)
+{
+    m_thread.setObjectName(QStringLiteral("journal"));
+}
+
+SqliteJournal::~SqliteJournal()
+{
+    if (m_worker) {
+        // Behind every write asked for: the worker goes on its own thread, then the thread ends.
+        JournalWorker *worker = m_worker;
+        QMetaObject::invokeMethod(worker, [worker] {
+            delete worker;
+            QThread::currentThread()->quit();
+        });
+    } else {
+        m_thread.quit();
+    }
+    m_thread.wait();
+}
+
+void SqliteJournal::beginAttempt(const UnitRecord &record)
+{
+    JournalWorker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker, record] { worker->begin(record); });
+}
+
+void SqliteJournal::completeAttempt(const UnitRecord &record)
+{
+    JournalWorker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker, record] { worker->complete(record); });
+}
+
+std::unique_ptr<SqliteJournal> openSqliteJournal(const QString &path, const QString &station,
+                                                 const JournalOpenOptions &options, QString *error)
+{
+    if (station.trimmed().isEmpty()) {
+        *error = QStringLiteral("a station needs a name");
+        return nullptr;
+    }
+    const QFileInfo file(path);
+    if (file.exists() && !file.isFile()) {
+        *error = QStringLiteral("%1 is not a file").arg(path);
+        return nullptr;
+    }
+    if (!QDir().mkpath(file.absolutePath())) {
+        *error = QStringLiteral("the folder %1 cannot be made").arg(file.absolutePath());
+        return nullptr;
+    }
+    std::unique_ptr<QLockFile> lock = lockStation(path, station, error);
+    if (!lock)
+        return nullptr;
+
+    std::unique_ptr<SqliteJournal> journal(new SqliteJournal(path, station));
+    journal->m_lock = std::move(lock);
+    auto *worker = new JournalWorker(path, station, options);
+    worker->moveToThread(&journal->m_thread);
+    journal->m_worker = worker;
+    // Queued to the thread that opens the journal, since the journal lives there.
+    QObject::connect(worker, &JournalWorker::begun, journal.get(), &StationJournal::attemptBegun);
+    QObject::connect(worker, &JournalWorker::completed, journal.get(), &StationJournal::attemptCompleted);
+    QObject::connect(worker, &JournalWorker::failed, journal.get(), &StationJournal::writeFailed);
+    journal->m_thread.start();
+
+    bool opened = false;
+    QStringList interrupted;
+    QString reason;
+    QMetaObject::invokeMethod(
+        worker, [&] { opened = worker->open(&interrupted, &reason); }, Qt::BlockingQueuedConnection);
+    if (!opened) {
+        *error = QStringLiteral("%1: %2").arg(path, reason);
+        return nullptr;
+    }
+    journal->m_interrupted = interrupted;
+    return journal;
+}
+
+QString stationLockPath(const QString &journalPath, const QString &station)
+{
+    // Percent-encoded, so any station name makes one plain file name.
+    return QStringLiteral("%1.station-%2.lock")
+        .arg(journalPath, QString::fromLatin1(QUrl::toPercentEncoding(station)));
+}
+
+QString defaultJournalPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("journal.sqlite"));
+}

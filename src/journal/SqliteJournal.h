@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/station/StationJournal.h"
+
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <memory>
+
+class JournalWorker;
+class QLockFile;
+
+struct JournalOpenOptions
+{
+    // The most pages the database may grow to, 0: no limit. A journal that reaches it fails
+    // its writes as a full disk does ("database or disk is full").
+    int maxPageCount = 0;
+    // How long a write waits for another station's transaction on the same file.
+    int busyTimeoutMs = 5000;
+};
+
+// A station's journal in an SQLite file. The database work runs on a thread of its own, so a
+// slow commit never holds up the station; the signals arrive on the thread that opened it, in
+// the order of the calls. Destroying it waits for the writes already asked for.
+class SqliteJournal final : public StationJournal
+{
+    Q_OBJECT
+public:
+    ~SqliteJournal() override;
+
+    void beginAttempt(const UnitRecord &record) override;
+    void completeAttempt(const UnitRecord &record) override;
+
+    QString path() const { return m_path; }
+    QString station() const { return m_station; }
+    // The station's attempts that were still running at the open (their process died) and were
+    // closed as ABORTED then.
+    QStringList interruptedAttempts() const { return m_interrupted; }
+
+private:
+    friend std::unique_ptr<SqliteJournal> openSqliteJournal(const QString &, const QString &,
+                                                            const JournalOpenOptions &, QString *);
+    SqliteJournal(const QString &path, const QString &station);
+
+    QString m_path;
+    QString m_station;
+    QStringList m_interrupted;
+    std::unique_ptr<QLockFile> m_lock;
+    QThread m_thread;
+    JournalWorker *m_worker = nullptr; // lives on m_thread and is deleted there
+};
+
+// Opens (or creates, with its folder) the journal at `path` for `station` before the station
+// touches a port: checks it is a journal of ours and not a newer one, makes its commits durable,
+// takes the station's lock (refused while another live process runs the same station on this
+// journal; the lock of a dead one is taken over) and closes the station's attempts left
+// running. Nothing, with the reason in `error`, when it cannot.
+std::unique_ptr<SqliteJournal> openSqliteJournal(const QString &path, const QString &station,
+                                                 const JournalOpenOptions &options, QString *error);
+
+// The lock file of `station` on the journal at `journalPath`, beside it.
+QString stationLockPath(const QString &journalPath, const QString &station);
+
+// Where a station keeps its journal unless told otherwise: journal.sqlite in the program's data
+// folder, on a local disk (SQLite's WAL needs shared memory, which network shares do not give).
+QString defaultJournalPath();
