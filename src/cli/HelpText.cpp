@@ -40,6 +40,22 @@ Commands:
                               and stamped with their SHA-256; their paths are kept
                               relative to the recipe's folder. A station refuses the
                               recipe once a file has changed.
+  station LINE.recipe --slot NAME=PORT ...
+                              Run a production station: one slot per fixture, each
+                              polling its port about once a second. A module put in
+                              gets the recipe's unit (identify, firmware, configuration
+                              with verify, radio check, restart); the slot then waits
+                              until it is taken out. Every unit is recorded in the
+                              journal before it starts and when it ends. Ctrl+C: no new
+                              unit starts, running ones finish; a second Ctrl+C aborts
+                              them (recorded as ABORTED).
+  journal FILE [--since DATE|DATETIME] [--export csv|jsonl|junit -o OUT]
+                              The yield of a station's journal: units, PASS/FAIL,
+                              first-pass and final yield, failures by step and reason,
+                              per slot, units per hour, time per unit; exports the
+                              attempts as CSV, JSON Lines (OpenHTF test records) or
+                              JUnit XML. DATE is YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS],
+                              local time. Never changes the journal.
 
 Recipe options:
       --skip-same-firmware    no update for a module that runs the file's version
@@ -51,6 +67,19 @@ Recipe options:
       --read-attempts N       how often the first read is tried (default 3)
       --absence-s S           how long a fixture is silent before its next unit
                               (default 5)
+
+Station options:
+      --slot NAME=PORT        a fixture's slot and its port (as --port takes it);
+                              bind serial devices to the hub's sockets with
+                              /dev/serial/by-path/... Two slots on one device are refused.
+      --journal FILE          the SQLite journal (default: journal.sqlite in the
+                              user's data folder); on a local disk
+      --station NAME          recorded with every unit (default: the host name)
+      --operator NAME, --order WORK-ORDER
+                              recorded with every unit
+      --start auto|manual     manual: a slot starts its module on Enter (default auto)
+      --units N               end after N units
+      --json                  one JSON object per event
 
 Options:
   -p, --port P     The module's port: COM1..COM4 (as the tool maps them; VELKA_COM1..
@@ -83,6 +112,8 @@ Exit codes:
   3  the file cannot be read, is not a valid file, is refused, or cannot be saved
   4  verify mismatch: the module holds other words than were written
   5  diff: the file and the module differ
+station: 0 every unit passed, 1 a unit did not pass, 2 usage, 3 the recipe, one of its
+files or the journal (also a journal that failed while the station ran).
 With several ports the exit code is that of the first port (in the order given) that did
 not succeed.
 )");

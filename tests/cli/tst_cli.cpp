@@ -6,6 +6,7 @@
 #include "SimProcess.h"
 #include "cli/CliOptions.h"
 #include "cli/ModuleJob.h"
+#include "cli/StationCommand.h"
 #include "ModuleSimulator.h"
 #include "common/RunningProgram.h"
 #include "core/config/ConsistencyRules.h"
@@ -14,6 +15,9 @@
 #include "core/firmware/FirmwareLoad.h"
 #include "core/firmware/FirmwareReport.h"
 #include "core/station/Recipe.h"
+#include "journal/JournalConnection.h"
+#include "journal/JournalReading.h"
+#include "journal/SqliteJournal.h"
 #include "ui/main/TFVelka.h"
 #include "core/workflow/ConfigDocument.h"
 
@@ -29,6 +33,7 @@
 #include <optional>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -113,12 +118,19 @@ private slots:
     void parallelWrite_eachModuleEndsWithItsOwnOutcome();
     void terminal_asksAndRedrawsProgressInPlace_data();
     void terminal_asksAndRedrawsProgressInPlace();
+    void stationArguments_data();
+    void stationArguments();
+    void station_refusesBeforeAnyPortIsTouched_data();
+    void station_refusesBeforeAnyPortIsTouched();
+    void station_manualStartThenSigtermLetsTheUnitFinish();
 
 private:
     SimProcessModule &startSim(const QStringList &arguments = {});
     CliRun runCli(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString demoFirmware(int rows, const QString &name = QStringLiteral("update.qvx"));
+    // A recipe of a two-row firmware and the factory image, made by velka-cli recipe.
+    QString lineRecipe();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::vector<std::unique_ptr<SimProcessModule>> m_sims;
@@ -172,6 +184,15 @@ QString TestCli::demoFirmware(int rows, const QString &name)
     writer.start(QStringLiteral(VELKA_SIM_PATH), {QStringLiteral("--write-firmware"), file,
                                                  QStringLiteral("--firmware-rows"), QString::number(rows)});
     return writer.waitForFinished(10000) && writer.exitCode() == 0 ? file : QString();
+}
+
+QString TestCli::lineRecipe()
+{
+    if (!writeConfig(path("unit.VMC"), ModuleFirmware::factoryImage()) || demoFirmware(2).isEmpty())
+        return {};
+    const CliRun run = runCli({"recipe", "-o", "line.recipe", "--name", "Linie 1", "--firmware", "update.qvx",
+                               "--config", "unit.VMC", "--absence-s", "0.5"});
+    return run.exitCode == 0 ? path("line.recipe") : QString();
 }
 
 void TestCli::arguments_data()
@@ -678,6 +699,151 @@ void TestCli::terminal_asksAndRedrawsProgressInPlace()
     QVERIFY2(shown.contains("\x1b[2A\r\x1b[2K"), shown.constData());
     QVERIFY(shown.contains(first.device.toUtf8() + ": verifying"));
     QCOMPARE(shown.count("Verify ok, Gerät neu gestartet"), 2);
+}
+
+void TestCli::stationArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {dir}: the test's folder
+    QTest::addColumn<QString>("error");          // empty: accepted
+    QTest::newRow("two slots") << QStringList{"L.recipe", "--slot", "A=COM1", "--slot=B=usb:QVK1"} << "";
+    QTest::newRow("every option") << QStringList{"L.recipe", "--slot", "A=/dev/ttyUSB0", "--journal", "j.sqlite",
+                                                 "--station", "S1", "--operator", "Anna", "--order", "WO-1",
+                                                 "--start", "manual", "--units", "3", "--json"} << "";
+    QTest::newRow("no recipe") << QStringList{"--slot", "A=COM1"} << "station needs a recipe file";
+    QTest::newRow("no slot") << QStringList{"L.recipe"} << "at least one --slot";
+    QTest::newRow("slot without a port") << QStringList{"L.recipe", "--slot", "A="} << "NAME=PORT";
+    QTest::newRow("slot without a name") << QStringList{"L.recipe", "--slot", "=COM1"} << "NAME=PORT";
+    QTest::newRow("no port") << QStringList{"L.recipe", "--slot", "A=COM5"} << "not a port: COM5";
+    QTest::newRow("one name twice") << QStringList{"L.recipe", "--slot", "A=COM1", "--slot", "a=COM2"}
+                                    << "two slots are named a";
+    QTest::newRow("one port twice") << QStringList{"L.recipe", "--slot", "A=/dev/ttyUSB0", "--slot", "B=/dev/ttyUSB0"}
+                                    << "lead to the same device";
+    QTest::newRow("a link and its device") << QStringList{"L.recipe", "--slot", "A={dir}/by-path-1", "--slot", "B={dir}/tty0"}
+                                           << "the slots A and B lead to the same device";
+    QTest::newRow("one adapter twice") << QStringList{"L.recipe", "--slot", "A=usb:QVK1", "--slot", "B=usb:qvk1"}
+                                       << "lead to the same device (usb:QVK1)";
+    QTest::newRow("start") << QStringList{"L.recipe", "--slot", "A=COM1", "--start", "now"} << "auto or manual";
+    QTest::newRow("units 0") << QStringList{"L.recipe", "--slot", "A=COM1", "--units", "0"} << "from 1 to";
+    QTest::newRow("work order with a line break") << QStringList{"L.recipe", "--slot", "A=COM1", "--order", "W\nO"}
+                                                  << "control character";
+    QTest::newRow("two recipes") << QStringList{"L.recipe", "M.recipe", "--slot", "A=COM1"} << "one recipe file, not 2";
+}
+
+void TestCli::stationArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    QVERIFY(QFile(path("tty0")).open(QIODevice::WriteOnly));
+    QVERIFY(QFile::link(path("tty0"), path("by-path-1")));
+    for (QString &argument : arguments)
+        argument.replace(QLatin1String("{dir}"), m_dir->path());
+    StationArguments parsed = parseStationArguments(arguments);
+    if (parsed.error.isEmpty())
+        parsed.error = portConflict(parsed.slotList);
+    if (error.isEmpty())
+        QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    else
+        QVERIFY2(parsed.error.contains(error), qPrintable(parsed.error));
+}
+
+void TestCli::station_refusesBeforeAnyPortIsTouched_data()
+{
+    QTest::addColumn<QString>("spoil"); // what is done to the recipe's files or the journal
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("configuration changed") << "config" << 3 << "changed since the recipe was made";
+    QTest::newRow("firmware missing") << "firmware" << 3 << "update.qvx";
+    QTest::newRow("not a recipe") << "recipe" << 3 << "line.recipe";
+    QTest::newRow("journal of a newer version") << "journal" << 3 << "schema version 2";
+    QTest::newRow("two slots on one module") << "slots" << 2 << "lead to the same device";
+}
+
+void TestCli::station_refusesBeforeAnyPortIsTouched()
+{
+    QFETCH(QString, spoil);
+    const QString recipe = lineRecipe();
+    QVERIFY(!recipe.isEmpty());
+    ModuleSimulator sim;
+    QVERIFY(sim.open());
+    const QString journal = path("journal.sqlite");
+    {
+        QString error;
+        QVERIFY(openSqliteJournal(journal, QStringLiteral("setup"), {}, &error));
+    }
+    if (spoil == "config")
+        QVERIFY(writeConfig(path("unit.VMC"), []{ ConfigWords image = ModuleFirmware::factoryImage(); image[30] = 9; return image; }()));
+    else if (spoil == "firmware")
+        QVERIFY(QFile::remove(path("update.qvx")));
+    else if (spoil == "recipe")
+        QVERIFY(QFile(recipe).open(QIODevice::WriteOnly | QIODevice::Truncate));
+    else if (spoil == "journal") {
+        JournalConnection connection(journal, JournalConnection::Access::ReadWrite);
+        QString error;
+        QVERIFY(connection.open(&error));
+        QVERIFY(connection.exec("UPDATE journal_info SET value = '2' WHERE key = 'schema_version'", &error));
+    }
+    const QByteArray journalBefore = fileBytes(journal);
+    QStringList arguments{"station", recipe, "--slot", "A=" + sim.devicePath(), "--journal", journal, "--units", "1"};
+    if (spoil == "slots")
+        arguments << "--slot" << "B=" + sim.devicePath();
+    const CliRun run = runCli(arguments);
+    QTEST(run.exitCode, "exitCode");
+    QFETCH(QString, message);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QCOMPARE(fileBytes(journal), journalBefore);
+    QTest::qWait(50); // bytes on the line would have arrived by now
+    QCOMPARE(sim.received(), QByteArray());
+}
+
+void TestCli::station_manualStartThenSigtermLetsTheUnitFinish()
+{
+    const QString recipe = lineRecipe();
+    QVERIFY(!recipe.isEmpty());
+    const SimProcessModule &a = startSim({"--serial", "1001"});
+    const SimProcessModule &b = startSim({"--serial", "2002"});
+    QProcess station;
+    station.setWorkingDirectory(m_dir->path());
+    station.start(QStringLiteral(VELKA_CLI_PATH),
+                  {"station", recipe, "--slot", "A=" + a.device, "--slot", "B=" + b.device, "--journal", "j.sqlite",
+                   "--station", "S1", "--operator", "Anna", "--order", "WO-7", "--start", "manual", "--json"});
+    QList<QJsonObject> events;
+    const auto seen = [&](const QString &event, const QString &key = {}, const QString &value = {}) {
+        while (station.canReadLine()) {
+            QJsonParseError error;
+            events << QJsonDocument::fromJson(station.readLine(), &error).object();
+            if (error.error != QJsonParseError::NoError)
+                qWarning("not JSON: %s", qPrintable(error.errorString()));
+        }
+        return std::count_if(events.begin(), events.end(), [&](const QJsonObject &o) {
+            return o["event"].toString() == event && (key.isEmpty() || o[key].toString() == value);
+        });
+    };
+    // Both modules answer; in manual mode they wait for the operator.
+    QTRY_COMPARE_WITH_TIMEOUT(seen("state", "state", "ready"), 2, 15000);
+    QTest::qWait(1500);
+    QCOMPARE(seen("unit_begun"), 0);
+    station.write("\n");
+    QTRY_COMPARE_WITH_TIMEOUT(seen("step", "step", "firmware"), 2, 15000);
+    ::kill(pid_t(station.processId()), SIGTERM);
+    QVERIFY(station.waitForFinished(30000));
+    seen("");
+    QCOMPARE(station.exitCode(), 0);
+    QCOMPARE(seen("unit_ended", "outcome", "PASS"), 2);
+    QCOMPARE(seen("unit_begun"), 2);
+    QCOMPARE(events.last()["event"].toString(), QStringLiteral("finished"));
+    QCOMPARE(events.last()["totals"].toObject()["pass"].toInt(), 2);
+
+    const CliRun report = runCli({"journal", "j.sqlite", "--json"});
+    QCOMPARE(report.exitCode, 0);
+    const QJsonObject yield = QJsonDocument::fromJson(report.out.toUtf8()).object();
+    QCOMPARE(yield["pass"].toInt(), 2);
+    QCOMPARE(yield["firstPassYield"].toDouble(), 1.0);
+    QString error;
+    const auto records = JournalReading::readJournal(path("j.sqlite"), std::nullopt, &error);
+    QVERIFY(records);
+    QCOMPARE(records->value(0).operatorName, QStringLiteral("Anna"));
+    QCOMPARE(records->value(1).workOrder, QStringLiteral("WO-7"));
+    QCOMPARE(records->value(0).station, QStringLiteral("S1"));
 }
 
 QTEST_MAIN(TestCli)

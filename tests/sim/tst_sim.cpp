@@ -1,6 +1,7 @@
 // The simulated module as a device, its application side, and the velka-sim program's options:
 // driven through a plain QSerialPort on its pseudo-terminal, without the tool's link, so the two
 // do not vouch for each other. The bootloader has tests of its own (tst_simbootloader).
+#include "FixtureControl.h"
 #include "ModuleSimulator.h"
 #include "SimProcess.h"
 #include "SimTestSupport.h"
@@ -37,6 +38,8 @@ private slots:
     void pacingAndDelay_takeTheirTime_data();
     void pacingAndDelay_takeTheirTime();
     void vanish_closesTheLineAfterHalfTheAnswer();
+    void fixture_takesModulesOutAndPutsThemIn_data();
+    void fixture_takesModulesOutAndPutsThemIn();
 
     void program_printsPathServesOptionsAndStopsOnTerm();
     void program_refusesConfigItCannotRead_data();
@@ -131,6 +134,65 @@ void TestSim::writeThenRead_returnsImageWithEvenWordsCut()
     for (int w = 0; w < 256; ++w)
         QCOMPARE(read[w], w % 2 == 0 ? quint16(written[w] & 0xFF) : written[w]);
     QCOMPARE(m_sim->module().image(), read);
+}
+
+void TestSim::fixture_takesModulesOutAndPutsThemIn_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<int>("serial"); // of the module in the fixture at the end; -1: empty
+    QTest::newRow("out") << QStringList{"out"} << QStringList{"ok out serial=345 firmware=01.28"} << -1;
+    QTest::newRow("out twice") << QStringList{"out", "out"}
+                               << QStringList{"ok out serial=345 firmware=01.28", "error out: the fixture is empty"} << -1;
+    QTest::newRow("another in") << QStringList{"out", " in  serial=65535 firmware=01.30 "}
+                                << QStringList{"ok out serial=345 firmware=01.28", "ok in serial=65535 firmware=01.30"}
+                                << 65535;
+    QTest::newRow("in over a module") << QStringList{"in"} << QStringList{"error in: a module is in the fixture (out first)"}
+                                      << 345;
+    QTest::newRow("serial too large") << QStringList{"out", "in serial=65536"}
+                                      << QStringList{"ok out serial=345 firmware=01.28",
+                                                     "error in: serial wants a number 0..65535"} << -1;
+    QTest::newRow("in its bootloader") << QStringList{"out", "in serial=7 incomplete"}
+                                       << QStringList{"ok out serial=345 firmware=01.28",
+                                                      "ok in serial=7 firmware=01.28 incomplete"} << 7;
+    QTest::newRow("back as it was") << QStringList{"out", "in serial=7", "out", "back"}
+                                    << QStringList{"ok out serial=345 firmware=01.28", "ok in serial=7 firmware=01.28",
+                                                   "ok out serial=7 firmware=01.28", "ok back serial=7 firmware=01.28"}
+                                    << 7;
+    QTest::newRow("back without out") << QStringList{"back"}
+                                      << QStringList{"error back: a module is in the fixture (out first)"} << 345;
+    QTest::newRow("blank and unknown") << QStringList{"", "flash"} << QStringList{"error unknown command 'flash' (out, in, back)"}
+                                       << 345;
+}
+
+void TestSim::fixture_takesModulesOutAndPutsThemIn()
+{
+    QFETCH(QStringList, commands);
+    int pipe[2];
+    QVERIFY(::pipe(pipe) == 0);
+    QStringList answers;
+    {
+        FixtureControl fixture(*m_sim, SimModule{}, pipe[0], stdout);
+        for (const QString &command : commands) {
+            const QString answer = fixture.execute(command);
+            if (!answer.isEmpty())
+                answers << answer;
+        }
+    }
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    QTEST(answers, "answers");
+    QFETCH(int, serial);
+    QCOMPARE(m_sim->isModulePresent(), serial >= 0);
+    if (serial < 0) {
+        // An empty fixture reads what comes and answers nothing.
+        QCOMPARE(m_line->exchange(request('!', QByteArray("\0\0\0\x80", 4)), 390, 300), QByteArray());
+        return;
+    }
+    QCOMPARE(int(m_sim->module().image()[Word::Serial]), serial);
+    // One in its bootloader does not answer a read.
+    const QByteArray reply = m_line->exchange(request('!', QByteArray("\0\0\0\x80", 4)), 390, 1500);
+    QCOMPARE(reply.startsWith("\xff\x22") && reply.size() == 390, !commands.contains("in serial=7 incomplete"));
 }
 
 void TestSim::faultModes_shapeTheAnswer_data()

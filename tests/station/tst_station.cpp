@@ -53,14 +53,17 @@ private slots:
     void oneUnit_failsAtItsStepWithItsReason_data();
     void oneUnit_failsAtItsStepWithItsReason();
     void pulledOutMidUpdate_failsThatSlotOnly_thenRecoveredFromItsBootloader();
+    void swappedDuringItsUnit_failsAsAnotherModule();
     void stopAndAbort_whileAUnitRuns_data();
     void stopAndAbort_whileAUnitRuns();
     void journalFull_stopsTheSlotsBeforeAnyModuleIsProgrammed();
+    void missingPort_isWatchedUntilItComes_andAModuleWithoutSerialIsNoRework();
 
 private:
     void makeRecipe(const RecipeChoice &choice = {});
     ModuleSimulator &addModule(quint16 serial);
-    void startStation(Station::Setup setup = {}, const JournalOpenOptions &options = {});
+    // Slot i leads to ports[i] when given, else to the i-th module's line.
+    void startStation(Station::Setup setup = {}, const JournalOpenOptions &options = {}, const QStringList &ports = {});
     StationSlot &slotAt(int index) { return *m_station->stationSlots()[size_t(index)]; }
     QList<UnitRecord> journalRecords() const;
 
@@ -137,7 +140,7 @@ ModuleSimulator &TestStation::addModule(quint16 serial)
     return *m_sims.back();
 }
 
-void TestStation::startStation(Station::Setup setup, const JournalOpenOptions &options)
+void TestStation::startStation(Station::Setup setup, const JournalOpenOptions &options, const QStringList &ports)
 {
     if (setup.station.isEmpty())
         setup.station = QStringLiteral("test");
@@ -148,7 +151,7 @@ void TestStation::startStation(Station::Setup setup, const JournalOpenOptions &o
     for (size_t i = 0; i < m_sims.size(); ++i) {
         SlotLine line;
         line.name = QStringLiteral("Slot %1").arg(i + 1);
-        line.port = m_sims[i]->devicePath();
+        line.port = ports.value(int(i), m_sims[i]->devicePath());
         auto channel = std::make_unique<SerialChannel>([](const QString &name) { return name; });
         channel->setPortName(line.port);
         line.channel = std::move(channel);
@@ -238,9 +241,9 @@ void TestStation::oneUnit_failsAtItsStepWithItsReason_data()
     QTest::newRow("radio check at its lower limit") << atMinimum << quint8(0) << "" << 0 << "PASS" << "" << "";
     QTest::newRow("radio check above its upper limit")
         << aboveMaximum << quint8(0) << "" << 0 << "FAIL" << "radio_check" << "rssi_out_of_limits";
-    // The identify read and the configuration's own read: the poll's read comes first.
+    // The poll's read that found the module identifies it; the configuration reads it again.
     QTest::newRow("module silent after it was found")
-        << noFirmware << Command::ReadConfig << "silent" << 1 << "FAIL" << "identify" << "module_removed";
+        << noFirmware << Command::ReadConfig << "silent" << 1 << "FAIL" << "configuration" << "module_removed";
     QTest::newRow("configuration data refused")
         << noFirmware << Command::WriteData << "bad-checksum" << 0 << "FAIL" << "configuration" << "faulty_reply";
     QTest::newRow("restart garbled") << noFirmware << Command::Reset << "wrong-start" << 0 << "FAIL" << "restart"
@@ -331,6 +334,28 @@ void TestStation::pulledOutMidUpdate_failsThatSlotOnly_thenRecoveredFromItsBootl
     QVERIFY(a.module().bootloader().applicationComplete());
 }
 
+void TestStation::swappedDuringItsUnit_failsAsAnotherModule()
+{
+    makeRecipe();
+    ModuleSimulator &sim = addModule(1001);
+    // Right after its update another module is in the fixture: it must not be configured
+    // under the first one's record.
+    connect(&sim, &ModuleSimulator::bootloaderLeft, this, [&sim] {
+        SimModule other;
+        other.setSerial(2002);
+        sim.putIn(other);
+    });
+    Station::Setup setup;
+    setup.units = 1;
+    startStation(setup);
+    QTRY_VERIFY_WITH_TIMEOUT(m_station->isFinished(), 30000);
+    QCOMPARE(m_ended.size(), 1);
+    QCOMPARE(m_ended[0].failedStep, UnitStep::Configuration);
+    QCOMPARE(m_ended[0].reasonCode, QStringLiteral("module_changed"));
+    QCOMPARE(m_ended[0].moduleSerial, 1001);
+    QVERIFY(sim.module().image()[30] != ConfiguredChannel); // the other module was not written
+}
+
 void TestStation::stopAndAbort_whileAUnitRuns_data()
 {
     QTest::addColumn<bool>("abort");
@@ -395,6 +420,31 @@ void TestStation::journalFull_stopsTheSlotsBeforeAnyModuleIsProgrammed()
     QVERIFY(sim.received().contains("\xff!"));
     for (const quint8 command : {Command::WriteRequest, Command::WriteData, Command::Boot, Command::Reset})
         QVERIFY2(!sim.received().contains(QByteArray("\xff") + char(command)), qPrintable(QString(QChar(command))));
+}
+
+void TestStation::missingPort_isWatchedUntilItComes_andAModuleWithoutSerialIsNoRework()
+{
+    makeRecipe({false, std::nullopt});
+    ModuleSimulator &sim = addModule(0);
+    // The fixture's socket, as /dev/serial/by-path names it; nothing is plugged in yet.
+    const QString socket = m_dir->filePath(QStringLiteral("pci-0000:00:14.0-usb-0:2:1.0-port0"));
+    startStation({}, {}, {socket});
+    QSignalSpy notices(m_station.get(), &Station::notice);
+    QCOMPARE(slotAt(0).state(), SlotSteps::State::PortMissing);
+    QVERIFY(QFile::link(sim.devicePath(), socket));
+    QTRY_COMPARE_WITH_TIMEOUT(m_ended.size(), 1, 15000);
+    QCOMPARE(m_ended[0].outcome, UnitOutcome::Pass);
+    QCOMPARE(m_ended[0].moduleSerial, 0);
+    // Without a serial number the same module cannot be told from another: it must leave the
+    // line for the absence time, and its next unit is no rework.
+    const std::optional<SimModule> module = sim.takeOut();
+    QTRY_COMPARE_WITH_TIMEOUT(slotAt(0).state(), SlotSteps::State::Waiting, 5000);
+    sim.putIn(*module);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ended.size(), 2, 15000);
+    QCOMPARE(m_ended[1].outcome, UnitOutcome::Pass);
+    QVERIFY(!m_ended[1].rework);
+    QCOMPARE(notices.count(), 1); // warned once per slot
+    QVERIFY(notices[0][1].toString().contains(QLatin1String("without a serial number")));
 }
 
 QTEST_GUILESS_MAIN(TestStation)

@@ -13,8 +13,12 @@ using SlotSteps::Event;
 using SlotSteps::State;
 
 namespace {
-// Between polls the slot listens at least this long, for a bootloader's countdown.
+// A slot that starts polling listens this long first, for a bootloader's countdown.
 constexpr int ListenMs = 150;
+// How old the read that found a module may be to identify it for its unit.
+constexpr qint64 FoundReadUsableMs = 1000;
+// More than a read reply and a few countdown frames: what a poll keeps to look through.
+constexpr qsizetype MaxPollBytes = 4096;
 } // namespace
 
 SlotLine::SlotLine() = default;
@@ -41,10 +45,11 @@ StationSlot::StationSlot(SlotLine line, const LoadedRecipe &recipe, StationJourn
     connect(&m_pollTimer, &QTimer::timeout, this, &StationSlot::poll);
     connect(&m_watchTimer, &QTimer::timeout, this, &StationSlot::tryPort);
     connect(&m_session->configuration(), &ConfigWorkflow::readFinished, this, &StationSlot::onPollRead);
-    connect(&m_session->engine(), &RequestEngine::replyJudged, this, [this](const JudgedReply &reply) {
-        if (m_polling && SlotSteps::carriesCountdown(QByteArrayView(reinterpret_cast<const char *>(reply.received.data()),
-                                                                    qsizetype(reply.received.size()))))
-            m_countdownInPoll = true;
+    // Every byte of a poll is watched for the bootloader's countdown, also those the engine
+    // drops when a poll is given up; a reply is judged by the engine alone.
+    connect(m_line.channel.get(), &Channel::received, this, [this](const QByteArray &bytes) {
+        if (m_polling && m_pollBytes.size() < MaxPollBytes)
+            m_pollBytes += bytes.left(MaxPollBytes - m_pollBytes.size());
     });
     connect(&m_unit, &UnitRun::progress, this, [this](UnitStep step, int percent) {
         m_view.step = step;
@@ -102,13 +107,17 @@ void StationSlot::run(Action action)
     case Action::Poll:
         m_watchTimer.stop();
         m_lastHeardMs = m_clock.steadyMs();
-        schedulePoll();
+        if (!m_pollTimer.isActive())
+            m_pollTimer.start(ListenMs);
+        listenBetweenPolls();
         break;
     case Action::BeginRecord:
         beginRecord();
         break;
     case Action::RunUnit:
-        m_unit.start(m_record, m_inBootloader);
+        // The poll's read identifies the module when it found it a moment ago.
+        m_unit.start(m_record, m_inBootloader,
+                     m_clock.steadyMs() - m_foundAtMs <= FoundReadUsableMs ? m_found : std::nullopt);
         break;
     case Action::AbortUnit:
         m_unit.abort();
@@ -146,12 +155,9 @@ void StationSlot::tryPort()
         handle(Event::PortOpened);
 }
 
-void StationSlot::schedulePoll()
+void StationSlot::listenBetweenPolls()
 {
-    if (!SlotSteps::polls(m_state) || m_polling || m_pollTimer.isActive())
-        return;
-    const qint64 since = m_clock.steadyMs() - m_pollStartMs;
-    m_pollTimer.start(int(std::max<qint64>(ListenMs, PollIntervalMs - since)));
+    // What the module sends on its own between two polls is only ever its bootloader counting.
     m_session->engine().listen(this, [this](const QByteArray &bytes) {
         if (SlotSteps::carriesCountdown(bytes))
             onCountdownHeard();
@@ -162,9 +168,15 @@ void StationSlot::poll()
 {
     if (!SlotSteps::polls(m_state))
         return;
+    // A poll still unanswered when the next is due had nobody to answer it: given up, so a
+    // module put in is found within a poll interval and the time of one read.
+    if (m_polling)
+        pollEnded(std::nullopt);
+    if (!SlotSteps::polls(m_state) || m_pollTimer.isActive())
+        return;
     m_polling = true;
-    m_countdownInPoll = false;
-    m_pollStartMs = m_clock.steadyMs();
+    m_pollBytes.clear();
+    m_pollTimer.start(PollIntervalMs);
     // The knock and a read: neither changes anything in the module.
     m_session->configuration().readConfiguration();
 }
@@ -184,21 +196,28 @@ void StationSlot::onCountdownHeard()
     m_lastHeardMs = m_clock.steadyMs();
     m_inBootloader = true;
     handle(Event::BootloaderSeen);
-    schedulePoll();
 }
 
 void StationSlot::onPollRead(const ReadResult &result)
 {
-    if (!m_polling)
-        return;
+    if (m_polling)
+        pollEnded(result);
+}
+
+void StationSlot::pollEnded(const std::optional<ReadResult> &result)
+{
     m_polling = false;
+    if (!result)
+        m_session->configuration().abandon();
     const qint64 now = m_clock.steadyMs();
     Event event = Event::Silent;
-    if (result.end.succeeded()) {
+    if (result && result->end.succeeded()) {
         m_lastHeardMs = now;
         m_inBootloader = false;
         m_reportedNoFirmware = false;
-        m_presentSerial = result.image[Word::Serial];
+        m_presentSerial = result->image[Word::Serial];
+        m_found = result;
+        m_foundAtMs = now;
         m_view.serial = m_presentSerial;
         if (m_presentSerial == 0 && !m_warnedNoSerial) {
             m_warnedNoSerial = true;
@@ -208,9 +227,9 @@ void StationSlot::onPollRead(const ReadResult &result)
         const bool another = m_state == State::TakeOut && m_presentSerial > 0 && m_lastUnitSerial > 0
             && m_presentSerial != m_lastUnitSerial;
         event = another ? Event::OtherModuleAnswered : Event::ModuleAnswered;
-    } else if (result.end.failure == Failure::PortUnavailable || result.end.failure == Failure::PortLost) {
+    } else if (result && (result->end.failure == Failure::PortUnavailable || result->end.failure == Failure::PortLost)) {
         event = Event::PortLost;
-    } else if (m_countdownInPoll) {
+    } else if (SlotSteps::carriesCountdown(m_pollBytes)) {
         m_lastHeardMs = now;
         m_inBootloader = true;
         event = Event::BootloaderSeen;
@@ -220,12 +239,14 @@ void StationSlot::onPollRead(const ReadResult &result)
         if (m_state == State::TakeOut && now - m_lastHeardMs >= m_recipe.recipe.absenceMs)
             event = Event::AbsenceOver;
     }
+    m_pollBytes.clear();
     if (event == Event::PortLost)
         m_line.channel->close();
     handle(event);
     if (m_state == State::PortMissing)
         m_watchTimer.start();
-    schedulePoll();
+    else if (SlotSteps::polls(m_state))
+        listenBetweenPolls();
 }
 
 // ---- The unit and its record ----

@@ -19,7 +19,6 @@ class Channel;
 class Clock;
 class ModuleSession;
 class StationJournal;
-struct ReadResult;
 
 // The line of one fixture as a front end opens it: the slot's name, the port as the user
 // named it, and the channel (with the adapter backend that drives it, for a USB adapter).
@@ -100,8 +99,10 @@ private:
     SlotSteps::Facts facts() const;
     void tryPort();
     void poll();
-    void schedulePoll();
+    void listenBetweenPolls();
     void onPollRead(const ReadResult &result);
+    // A poll's read ended, or was given up (nothing) when the next poll was due.
+    void pollEnded(const std::optional<ReadResult> &result);
     void onCountdownHeard();
     void stopPolling();
     void beginRecord();
@@ -123,12 +124,13 @@ private:
     SlotView m_view;
     UnitRecord m_record;       // the unit begun last
     QSet<QString> m_completing; // attempts whose completion is not confirmed yet
-    QTimer m_pollTimer;
+    QTimer m_pollTimer; // the next poll: polls start a poll interval apart
     QTimer m_watchTimer;
-    qint64 m_pollStartMs = 0;
     qint64 m_lastHeardMs = 0;
     bool m_polling = false;
-    bool m_countdownInPoll = false;
+    QByteArray m_pollBytes; // what arrived during the poll under way
+    std::optional<ReadResult> m_found; // the last poll's read that a module answered
+    qint64 m_foundAtMs = -1000000;
     bool m_inBootloader = false;   // the module found was counting down in its bootloader
     qint64 m_presentSerial = -1;   // the serial number the last poll read
     qint64 m_lastUnitSerial = -1;

@@ -119,7 +119,7 @@ UnitRun::UnitRun(ModuleSession &session, const LoadedRecipe &recipe, const Clock
 
 UnitRun::~UnitRun() = default;
 
-void UnitRun::start(const UnitRecord &record, bool inBootloader)
+void UnitRun::start(const UnitRecord &record, bool inBootloader, const std::optional<ReadResult> &found)
 {
     m_record = record;
     m_record.outcome = UnitOutcome::Running;
@@ -132,6 +132,9 @@ void UnitRun::start(const UnitRecord &record, bool inBootloader)
         // Nothing answers a read until the firmware step has given the module an application.
         skipStep(UnitStep::Identify);
         firmware();
+    } else if (found && found->end.succeeded()) {
+        beginStep(UnitStep::Identify, ReadLimitMs);
+        identifiedBy(*found);
     } else {
         identify();
     }
@@ -255,6 +258,11 @@ void UnitRun::onIdentified(const ReadResult &result)
         failStep(stepFailureOf(result.end));
         return;
     }
+    identifiedBy(result);
+}
+
+void UnitRun::identifiedBy(const ReadResult &result)
+{
     // The poll's serial number is replaced by the one read now: a module swapped in between
     // is recorded as itself.
     m_record.moduleSerial = result.image[Word::Serial];
@@ -336,6 +344,15 @@ void UnitRun::onRecordRead(const ReadResult &result)
             return;
         }
         failStep(stepFailureOf(result.end));
+        return;
+    }
+    // The module written must be the one identified: one swapped in between would be
+    // programmed under another's record.
+    if (m_record.moduleSerial >= 0 && result.image[Word::Serial] != m_record.moduleSerial) {
+        failStep({QStringLiteral("module_changed"),
+                  QStringLiteral("another module answered (serial %1, identified %2)")
+                      .arg(result.image[Word::Serial])
+                      .arg(m_record.moduleSerial)});
         return;
     }
     // A module recovered from its bootloader is identified only now; a module that went

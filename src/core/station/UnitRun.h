@@ -3,6 +3,7 @@
 #include "core/station/Recipe.h"
 #include "core/config/SystemData.h"
 #include "core/station/UnitRecord.h"
+#include "core/workflow/ConfigResults.h"
 #include "core/workflow/OperationEnd.h"
 
 #include <QList>
@@ -14,7 +15,6 @@
 class Clock;
 class ModuleSession;
 struct FactoryResult;
-struct ReadResult;
 struct UpdateResult;
 
 // Why a unit's step failed: a code the journal keeps, the text the operator reads, and
@@ -49,7 +49,9 @@ public:
 
     // `record` carries what the station knows already; `inBootloader`: the module was found
     // counting down in its bootloader, so it can only be identified after the firmware step.
-    void start(const UnitRecord &record, bool inBootloader);
+    // `found`: the read that found the module a moment ago, which identifies it without a
+    // second read; without one the unit reads the module first.
+    void start(const UnitRecord &record, bool inBootloader, const std::optional<ReadResult> &found = std::nullopt);
     // Whatever runs stops; the unit ends as ABORTED.
     void abort();
     bool isRunning() const { return m_running; }
@@ -72,6 +74,7 @@ private:
 
     void identify();
     void onIdentified(const ReadResult &result);
+    void identifiedBy(const ReadResult &result);
     void firmware();
     void onFirmwareFinished(const UpdateResult &result);
     void configuration();
