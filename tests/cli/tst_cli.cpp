@@ -123,6 +123,7 @@ private slots:
     void station_refusesBeforeAnyPortIsTouched_data();
     void station_refusesBeforeAnyPortIsTouched();
     void station_manualStartThenSigtermLetsTheUnitFinish();
+    void station_onATerminal_redrawsItsSlotLineAndTotals();
 
 private:
     SimProcessModule &startSim(const QStringList &arguments = {});
@@ -844,6 +845,31 @@ void TestCli::station_manualStartThenSigtermLetsTheUnitFinish()
     QCOMPARE(records->value(0).operatorName, QStringLiteral("Anna"));
     QCOMPARE(records->value(1).workOrder, QStringLiteral("WO-7"));
     QCOMPARE(records->value(0).station, QStringLiteral("S1"));
+}
+
+void TestCli::station_onATerminal_redrawsItsSlotLineAndTotals()
+{
+    const QString recipe = lineRecipe();
+    QVERIFY(!recipe.isEmpty());
+    const SimProcessModule &sim = startSim({"--serial", "1001"});
+    PseudoTerminal terminal;
+    QVERIFY(terminal.open());
+    QProcess cli;
+    cli.setWorkingDirectory(m_dir->path());
+    cli.setStandardOutputFile(terminal.devicePath());
+    cli.start(QStringLiteral(VELKA_CLI_PATH), {"station", recipe, "--slot", "A=" + sim.device, "--journal", "j.sqlite",
+                                               "--units", "1"});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    ::fcntl(terminal.masterFd(), F_SETFL, ::fcntl(terminal.masterFd(), F_GETFL) | O_NONBLOCK);
+    QByteArray shown;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal.masterFd(), buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, n);
+    // The slot's line and the totals, drawn again two lines up; the result scrolls above them.
+    QVERIFY2(shown.contains("\x1b[2A\r\x1b[2KA  running: firmware"), shown.constData());
+    QVERIFY(shown.contains("A: PASS serial 1001"));
+    QVERIFY2(shown.contains("\x1b[2KA  stopped  1001  last: PASS\n\r\x1b[2KPASS 1  FAIL 0  first-pass yield 100.0 %"), shown.constData());
 }
 
 QTEST_MAIN(TestCli)
