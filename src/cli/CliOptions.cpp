@@ -134,6 +134,8 @@ std::optional<QString> takeRecipeOption(const QString &argument, TakeValue &take
         r.skipSameFirmware = true;
     } else if (argument == QLatin1String("--retry-firmware")) {
         r.retryFirmware = true;
+    } else if (argument == QLatin1String("--require-order")) {
+        r.requireWorkOrder = true;
     } else if (argument == QLatin1String("--normal-timing")) {
         r.normalTiming = true;
     } else if (argument == QLatin1String("--rssi-min")) {

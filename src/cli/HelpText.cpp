@@ -60,6 +60,7 @@ Commands:
 Recipe options:
       --skip-same-firmware    no update for a module that runs the file's version
       --retry-firmware        try the firmware step once more after it failed
+      --require-order         no unit starts until the station has a work order
       --rssi-min DBM --rssi-max DBM [--rssi-readings N]
                               a radio check: the median of N readings (default 3) of
                               the fixture's transmitter within the limits, inclusive

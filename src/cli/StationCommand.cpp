@@ -200,9 +200,14 @@ int runStationCommand(const QStringList &argumentsAfterTheWordStation)
         Console::printError(recipe.error);
         return ExitCode::FileRefused;
     }
+    if (recipe.recipe.requireWorkOrder && a.workOrder.isEmpty()) {
+        Console::printError(QStringLiteral("the recipe \"%1\" requires a work order: --order WORK-ORDER")
+                                .arg(recipe.recipe.name));
+        return ExitCode::Usage;
+    }
     const QString station = a.station.isEmpty() ? QSysInfo::machineHostName() : a.station;
     const QString journalPath = a.journal.isEmpty() ? defaultJournalPath() : a.journal;
-    std::unique_ptr<SqliteJournal> journal = openSqliteJournal(journalPath, station, {}, &error);
+    std::unique_ptr<StationJournal> journal = openStationJournal(journalPath, station, {}, &error);
     if (!journal) {
         Console::printError(QStringLiteral("the journal cannot be used: %1").arg(error));
         return ExitCode::FileRefused;

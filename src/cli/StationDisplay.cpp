@@ -1,6 +1,7 @@
 #include "cli/StationDisplay.h"
 
 #include "core/station/Station.h"
+#include "core/station/StationJournal.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -63,6 +64,7 @@ StationDisplay::StationDisplay(Station &station, Mode mode, std::FILE *out, QObj
     connect(&station, &Station::unitEnded, this, &StationDisplay::onUnitEnded);
     connect(&station, &Station::notice, this, &StationDisplay::onNotice);
     connect(&station, &Station::journalFailed, this, &StationDisplay::onJournalFailed);
+    connect(&station.journal(), &StationJournal::statusChanged, this, &StationDisplay::onJournalStatus);
 }
 
 QString StationDisplay::slotLine(const SlotView &view, bool manualStart)
@@ -221,6 +223,15 @@ void StationDisplay::onJournalFailed(const QString &reason)
         emitJson(QStringLiteral("journal_failed"), {{QStringLiteral("message"), text}});
     else
         log(text);
+}
+
+void StationDisplay::onJournalStatus(const QString &text)
+{
+    const QString line = text.isEmpty() ? QStringLiteral("journal: all records written") : QStringLiteral("journal: ") + text;
+    if (m_mode == Mode::Json)
+        emitJson(QStringLiteral("journal"), {{QStringLiteral("message"), line}});
+    else
+        log(line);
 }
 
 void StationDisplay::log(const QString &line)

@@ -44,6 +44,7 @@ private:
     void onUnitEnded(int index, const UnitRecord &record);
     void onNotice(int index, const QString &text);
     void onJournalFailed(const QString &reason);
+    void onJournalStatus(const QString &text);
 
     // A line above the live block (terminal) or a line of its own (lines).
     void log(const QString &line);

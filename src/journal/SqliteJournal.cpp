@@ -120,6 +120,12 @@ std::unique_ptr<SqliteJournal> openSqliteJournal(const QString &path, const QStr
     return journal;
 }
 
+std::unique_ptr<StationJournal> openStationJournal(const QString &location, const QString &station,
+                                                   const JournalOpenOptions &options, QString *error)
+{
+    return openSqliteJournal(location, station, options, error);
+}
+
 QString stationLockPath(const QString &journalPath, const QString &station)
 {
     // Percent-encoded, so any station name makes one plain file name.

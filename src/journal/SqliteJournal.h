@@ -34,9 +34,7 @@ public:
 
     QString path() const { return m_path; }
     QString station() const { return m_station; }
-    // The station's attempts that were still running at the open (their process died) and were
-    // closed as ABORTED then.
-    QStringList interruptedAttempts() const { return m_interrupted; }
+    QStringList interruptedAttempts() const override { return m_interrupted; }
 
 private:
     friend std::unique_ptr<SqliteJournal> openSqliteJournal(const QString &, const QString &,
@@ -61,6 +59,10 @@ std::unique_ptr<SqliteJournal> openSqliteJournal(const QString &path, const QStr
 
 // The lock file of `station` on the journal at `journalPath`, beside it.
 QString stationLockPath(const QString &journalPath, const QString &station);
+
+// The journal a station writes to, named as the user gives it: the path of an SQLite file.
+std::unique_ptr<StationJournal> openStationJournal(const QString &location, const QString &station,
+                                                   const JournalOpenOptions &options, QString *error);
 
 // Where a station keeps its journal unless told otherwise: journal.sqlite in the program's data
 // folder, on a local disk (SQLite's WAL needs shared memory, which network shares do not give).

@@ -114,6 +114,7 @@ void TestRecipe::text_readsBackWhatWasWritten()
     recipe.firstReadAttempts = 1;
     recipe.retryFirmware = true;
     recipe.absenceMs = 7500;
+    recipe.requireWorkOrder = true;
     const RecipeParse parse = parseRecipe(recipeText(recipe));
     QVERIFY2(parse.recipe, qPrintable(parse.error));
     QCOMPARE(*parse.recipe, recipe);

@@ -28,6 +28,7 @@ struct RecipeChoice
 {
     bool firmware = true;
     std::optional<Recipe::RadioCheck> radioCheck;
+    bool requireWorkOrder = false;
 };
 
 QString stepList(const UnitRecord &r)
@@ -54,6 +55,7 @@ private slots:
     void oneUnit_failsAtItsStepWithItsReason();
     void pulledOutMidUpdate_failsThatSlotOnly_thenRecoveredFromItsBootloader();
     void swappedDuringItsUnit_failsAsAnotherModule();
+    void requiredWorkOrder_holdsTheUnitsUntilOneIsGiven();
     void stopAndAbort_whileAUnitRuns_data();
     void stopAndAbort_whileAUnitRuns();
     void journalFull_stopsTheSlotsBeforeAnyModuleIsProgrammed();
@@ -96,6 +98,7 @@ void TestStation::makeRecipe(const RecipeChoice &choice)
     recipe.name = QStringLiteral("Linie 1");
     recipe.absenceMs = RecipeLimits::MinAbsenceMs;
     recipe.radioCheck = choice.radioCheck;
+    recipe.requireWorkOrder = choice.requireWorkOrder;
     if (choice.firmware) {
         FirmwareFileWriter writer;
         writer.version = QStringLiteral("1.30");
@@ -354,6 +357,23 @@ void TestStation::swappedDuringItsUnit_failsAsAnotherModule()
     QCOMPARE(m_ended[0].reasonCode, QStringLiteral("module_changed"));
     QCOMPARE(m_ended[0].moduleSerial, 1001);
     QVERIFY(sim.module().image()[30] != ConfiguredChannel); // the other module was not written
+}
+
+void TestStation::requiredWorkOrder_holdsTheUnitsUntilOneIsGiven()
+{
+    makeRecipe({false, std::nullopt, true});
+    ModuleSimulator &sim = addModule(1001);
+    startStation();
+    QVERIFY(m_station->waitsForWorkOrder());
+    QSignalSpy answered(&sim, &ModuleSimulator::answered);
+    QTRY_VERIFY_WITH_TIMEOUT(answered.count() >= 2, 5000); // found, and left alone
+    QCOMPARE(slotAt(0).state(), SlotSteps::State::Waiting);
+    m_station->setOperatorName(QStringLiteral("Anna"));
+    m_station->setWorkOrder(QStringLiteral("WO-2026-0815"));
+    QVERIFY(!m_station->waitsForWorkOrder());
+    QTRY_COMPARE_WITH_TIMEOUT(m_ended.size(), 1, 15000);
+    QCOMPARE(m_ended[0].workOrder, QStringLiteral("WO-2026-0815"));
+    QCOMPARE(m_ended[0].operatorName, QStringLiteral("Anna"));
 }
 
 void TestStation::stopAndAbort_whileAUnitRuns_data()

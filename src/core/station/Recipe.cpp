@@ -41,6 +41,7 @@ const QString Timing = QStringLiteral("timing");
 const QString FirstReadAttempts = QStringLiteral("firstReadAttempts");
 const QString RetryFirmware = QStringLiteral("retryFirmware");
 const QString AbsenceSeconds = QStringLiteral("absenceSeconds");
+const QString RequireWorkOrder = QStringLiteral("requireWorkOrder");
 } // namespace Key
 
 const QString Fast = QStringLiteral("fast");
@@ -213,6 +214,9 @@ QByteArray recipeText(const Recipe &r)
     root.insert(Key::FirstReadAttempts, r.firstReadAttempts);
     root.insert(Key::RetryFirmware, r.retryFirmware);
     root.insert(Key::AbsenceSeconds, r.absenceMs / 1000.0);
+    // Only when asked, so recipes without it stay readable by stations that predate it.
+    if (r.requireWorkOrder)
+        root.insert(Key::RequireWorkOrder, true);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -245,7 +249,7 @@ RecipeParse parseRecipe(const QByteArray &text)
         return parse;
     }
     top.onlyKnown({Key::Format, Key::Version, Key::Name, Key::Firmware, Key::Configuration, Key::SkipSameFirmware,
-                   Key::RadioCheck, Key::Timing, Key::FirstReadAttempts, Key::RetryFirmware, Key::AbsenceSeconds});
+                   Key::RadioCheck, Key::Timing, Key::FirstReadAttempts, Key::RetryFirmware, Key::AbsenceSeconds, Key::RequireWorkOrder});
 
     Recipe r;
     r.name = top.text(Key::Name);
@@ -269,6 +273,7 @@ RecipeParse parseRecipe(const QByteArray &text)
     r.normalTiming = timing == Normal;
     r.firstReadAttempts = top.integer(Key::FirstReadAttempts, 1, RecipeLimits::MaxFirstReadAttempts, 3);
     r.retryFirmware = top.flag(Key::RetryFirmware, false);
+    r.requireWorkOrder = top.flag(Key::RequireWorkOrder, false);
     const double absence = top.number(Key::AbsenceSeconds, 5.0);
     r.absenceMs = std::isfinite(absence) && std::abs(absence) < 1e6 ? int(std::lround(absence * 1000)) : -1;
     if (!top.error().isEmpty()) {

@@ -38,6 +38,7 @@ struct Recipe
     int firstReadAttempts = 3; // contacts settle when a module is put in
     bool retryFirmware = false; // the firmware step once more after it failed
     int absenceMs = 5000;       // how long a line is silent before the next unit may start
+    bool requireWorkOrder = false; // no unit starts until the station has a work order
 
     friend bool operator==(const Recipe &, const Recipe &) = default;
 };

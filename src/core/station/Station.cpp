@@ -52,11 +52,11 @@ void Station::addSlot(SlotLine line)
 {
     SlotContext context;
     context.station = m_setup.station;
-    context.operatorName = m_setup.operatorName;
-    context.workOrder = m_setup.workOrder;
+    context.operatorName = [this] { return m_setup.operatorName; };
+    context.workOrder = [this] { return m_setup.workOrder; };
     context.manualStart = m_setup.manualStart;
     context.stopping = [this] {
-        return m_stopping || (m_setup.units > 0 && m_unitsClaimed >= m_setup.units);
+        return m_stopping || waitsForWorkOrder() || (m_setup.units > 0 && m_unitsClaimed >= m_setup.units);
     };
     context.aborting = [this] { return m_aborting; };
     context.unitClaimed = [this] { ++m_unitsClaimed; };
@@ -110,6 +110,27 @@ void Station::abort()
     for (const auto &slot : m_slots)
         slot->handle(SlotSteps::Event::Abort);
     checkFinished();
+}
+
+void Station::setOperatorName(const QString &name)
+{
+    if (name == m_setup.operatorName)
+        return;
+    m_setup.operatorName = name;
+    emit setupChanged();
+}
+
+void Station::setWorkOrder(const QString &order)
+{
+    if (order == m_setup.workOrder)
+        return;
+    m_setup.workOrder = order;
+    emit setupChanged();
+}
+
+bool Station::waitsForWorkOrder() const
+{
+    return m_recipe.recipe.requireWorkOrder && m_setup.workOrder.trimmed().isEmpty();
 }
 
 StationTotals Station::totals() const

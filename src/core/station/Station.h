@@ -72,6 +72,12 @@ public:
     void stop();
     void abort();
 
+    // Recorded with every unit that begins from now on.
+    void setOperatorName(const QString &name);
+    void setWorkOrder(const QString &order);
+    // The recipe requires a work order and none is set: no unit starts.
+    bool waitsForWorkOrder() const;
+
     bool isStopping() const { return m_stopping; }
     bool isFinished() const { return m_finished; }
     // The journal could not be written: why; empty while it works.
@@ -82,12 +88,15 @@ public:
     const std::vector<std::unique_ptr<StationSlot>> &stationSlots() const { return m_slots; }
     const LoadedRecipe &recipe() const { return m_recipe; }
     const Setup &setup() const { return m_setup; }
+    StationJournal &journal() const { return m_journal; }
 
 signals:
     void slotChanged(int index);
     void unitBegun(int index, const UnitRecord &record);
     void unitEnded(int index, const UnitRecord &record);
     void notice(int index, const QString &text);
+    // The operator or the work order changed, or a required work order is missing or given.
+    void setupChanged();
     void journalFailed(const QString &reason);
     void finished();
 

@@ -266,8 +266,8 @@ void StationSlot::beginRecord()
     record.recipeSha256 = m_recipe.recipeSha256;
     record.firmwareSha256 = m_recipe.firmware ? m_recipe.recipe.firmwareSha256 : QByteArray();
     record.configSha256 = m_recipe.recipe.configSha256;
-    record.operatorName = m_context.operatorName;
-    record.workOrder = m_context.workOrder;
+    record.operatorName = m_context.operatorName ? m_context.operatorName() : QString();
+    record.workOrder = m_context.workOrder ? m_context.workOrder() : QString();
     record.startMs = m_clock.utcMs();
     record.outcome = UnitOutcome::Running;
     m_record = record;

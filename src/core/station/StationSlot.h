@@ -40,8 +40,9 @@ struct SlotLine
 struct SlotContext
 {
     QString station;
-    QString operatorName;
-    QString workOrder;
+    // The operator and the work order as they are when a unit begins (a scanner may change them).
+    std::function<QString()> operatorName;
+    std::function<QString()> workOrder;
     bool manualStart = false;
     // No new unit may start (stopping, or the number of units asked for is reached).
     std::function<bool()> stopping;
