@@ -3,7 +3,7 @@
 #include "cli/Console.h"
 #include "cli/ModuleJob.h"
 #include "cli/PortOutcome.h"
-#include "cli/PortTarget.h"
+#include "core/link/PortTarget.h"
 #include "core/config/NumberText.h"
 #include "core/files/BoundedFile.h"
 #include "core/files/ConfigFile.h"

@@ -2,7 +2,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/PortOutcome.h"
-#include "cli/PortTarget.h"
+#include "core/link/PortTarget.h"
 #include "core/config/ConfigImage.h"
 #include "core/workflow/Clock.h"
 #include "core/workflow/ConfigWorkflow.h"

@@ -3,15 +3,14 @@
 #include "cli/ArgumentWalker.h"
 #include "cli/Console.h"
 #include "cli/PortOutcome.h"
-#include "cli/PortTarget.h"
+#include "core/link/PortTarget.h"
 #include "cli/StationDisplay.h"
+#include "core/link/PortTarget.h"
 #include "core/station/Station.h"
 #include "core/workflow/Clock.h"
 #include "journal/SqliteJournal.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QSet>
 #include <QSocketNotifier>
 #include <QSysInfo>
 
@@ -26,8 +25,6 @@ const char Usage[] = "velka-cli station LINE.recipe --slot NAME=PORT ... [--jour
                      "[--operator NAME] [--order WORK-ORDER] [--start auto|manual] [--units N] [--json]";
 
 constexpr int MaxUnits = 1000000;
-constexpr int MaxSlots = 64;
-constexpr int MaxTextLength = 200;
 
 int signalPipe[2] = {-1, -1};
 
@@ -35,18 +32,6 @@ void onSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(signalPipe[1], &byte, 1);
-}
-
-// A name or a text that goes into every record: printable and of a sensible length.
-QString checkText(const QString &what, const QString &text)
-{
-    if (text.size() > MaxTextLength)
-        return QStringLiteral("%1 is longer than %2 characters").arg(what).arg(MaxTextLength);
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            return QStringLiteral("%1 holds a control character").arg(what);
-    }
-    return {};
 }
 
 } // namespace
@@ -74,17 +59,9 @@ StationArguments parseStationArguments(const QStringList &arguments)
         } else if (option == QLatin1String("--slot")) {
             if (!needs("NAME=PORT"))
                 break;
-            const qsizetype eq = value.indexOf(QLatin1Char('='));
-            StationArguments::Slot slot{value.left(eq).trimmed(), value.mid(eq + 1).trimmed()};
-            QString portError;
-            if (eq <= 0 || slot.name.isEmpty() || slot.port.isEmpty())
-                a.error = QStringLiteral("--slot needs NAME=PORT, not %1").arg(value);
-            else if (const QString bad = checkText(QStringLiteral("a slot's name"), slot.name); !bad.isEmpty())
-                a.error = bad;
-            else if (PortTarget::parse(slot.port, &portError).name.isEmpty())
-                a.error = QStringLiteral("--slot %1: %2").arg(slot.name, portError);
-            else
-                a.slotList << slot;
+            const SlotPortList slot = parseSlotPort(value);
+            a.error = slot.error.isEmpty() ? QString() : QStringLiteral("--slot: ") + slot.error;
+            a.slotList += slot.slotPorts;
         } else if (option == QLatin1String("--journal")) {
             if (needs("a file"))
                 a.journal = value;
@@ -119,7 +96,7 @@ StationArguments parseStationArguments(const QStringList &arguments)
     for (const auto &[what, text] : {std::pair{QStringLiteral("the station's name"), a.station},
                                      std::pair{QStringLiteral("the operator's name"), a.operatorName},
                                      std::pair{QStringLiteral("the work order"), a.workOrder}}) {
-        if (const QString bad = checkText(what, text); !bad.isEmpty()) {
+        if (const QString bad = recordTextProblem(what, text); !bad.isEmpty()) {
             a.error = bad;
             return a;
         }
@@ -134,50 +111,8 @@ StationArguments parseStationArguments(const QStringList &arguments)
         a.error = QStringLiteral("station needs at least one --slot NAME=PORT");
         return a;
     }
-    if (a.slotList.size() > MaxSlots) {
-        a.error = QStringLiteral("a station runs at most %1 slots").arg(MaxSlots);
-        return a;
-    }
-    QSet<QString> names;
-    for (const StationArguments::Slot &slot : std::as_const(a.slotList)) {
-        if (names.contains(slot.name.toCaseFolded())) {
-            a.error = QStringLiteral("two slots are named %1").arg(slot.name);
-            return a;
-        }
-        names.insert(slot.name.toCaseFolded());
-    }
+    a.error = slotListProblem(a.slotList);
     return a;
-}
-
-QStringList deviceKeys(const QString &port)
-{
-    QString error;
-    const PortTarget target = PortTarget::parse(port, &error);
-    if (target.name.isEmpty())
-        return {};
-    QStringList keys;
-    if (target.kind == PortTarget::Kind::Adapter)
-        keys << QStringLiteral("usb:") + target.serial.toUpper();
-    if (!target.device.isEmpty()) {
-        // A link (by-path, by-id) and its device are one; a device not there yet is its path.
-        const QFileInfo info(target.device);
-        const QString canonical = info.canonicalFilePath();
-        keys << (canonical.isEmpty() ? info.absoluteFilePath() : canonical);
-    }
-    return keys;
-}
-
-QString portConflict(const QList<StationArguments::Slot> &slotList)
-{
-    QHash<QString, QString> owner; // device key -> slot
-    for (const StationArguments::Slot &slot : slotList) {
-        for (const QString &key : deviceKeys(slot.port)) {
-            if (const auto it = owner.constFind(key); it != owner.cend() && *it != slot.name)
-                return QStringLiteral("the slots %1 and %2 lead to the same device (%3)").arg(*it, slot.name, key);
-            owner.insert(key, slot.name);
-        }
-    }
-    return {};
 }
 
 int runStationCommand(const QStringList &argumentsAfterTheWordStation)
@@ -187,7 +122,7 @@ int runStationCommand(const QStringList &argumentsAfterTheWordStation)
         std::printf("Usage: %s\n", Usage);
         return ExitCode::Ok;
     }
-    QString error = a.error.isEmpty() ? portConflict(a.slotList) : a.error;
+    QString error = a.error;
     if (!error.isEmpty()) {
         Console::printError(error);
         std::fprintf(stderr, "Usage: %s\nTry 'velka-cli --help'.\n", Usage);
@@ -221,7 +156,7 @@ int runStationCommand(const QStringList &argumentsAfterTheWordStation)
     setup.manualStart = a.manualStart;
     setup.units = a.units;
     Station line(recipe, *journal, setup, clock);
-    for (const StationArguments::Slot &slot : a.slotList) {
+    for (const SlotPort &slot : a.slotList) {
         const PortTarget target = PortTarget::parse(slot.port, &error);
         PortLine port = openableChannel(target);
         SlotLine slotLine;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/station/SlotPorts.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,14 +10,8 @@
 //   [--operator NAME] [--order WORK-ORDER] [--start auto|manual] [--units N] [--json]
 struct StationArguments
 {
-    struct Slot
-    {
-        QString name;
-        QString port;
-    };
-
     QString recipe;
-    QList<Slot> slotList; // in the order given
+    QList<SlotPort> slotList; // in the order given
     QString journal;      // empty: the default journal
     QString station;      // empty: the host name
     QString operatorName;
@@ -27,17 +23,9 @@ struct StationArguments
     QString error; // a usage error; empty when the arguments are good
 };
 
-// The arguments after the word "station". Slot names and ports are checked here as far as the
-// text goes; whether two ports lead to one device is checked by portConflict().
+// The arguments after the word "station"; the slots are checked as a list too (a name twice,
+// two slots on one device).
 StationArguments parseStationArguments(const QStringList &arguments);
-
-// What makes two ports one device: its canonical path (a /dev/serial/by-path link and the
-// /dev/ttyUSB0 it points to give the same), an adapter's serial number. Empty when the port
-// names none (the error is the parser's).
-QStringList deviceKeys(const QString &port);
-
-// Why two of the slots cannot both be: they lead to the same device. Empty when none do.
-QString portConflict(const QList<StationArguments::Slot> &slotList);
 
 // Runs the station until it is stopped (Ctrl+C, SIGTERM) or has done its units. The exit code:
 // 0 every unit passed, 1 a unit did not, 2 usage, 3 the recipe, a file or the journal.

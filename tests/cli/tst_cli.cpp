@@ -738,9 +738,7 @@ void TestCli::stationArguments()
     QVERIFY(QFile::link(path("tty0"), path("by-path-1")));
     for (QString &argument : arguments)
         argument.replace(QLatin1String("{dir}"), m_dir->path());
-    StationArguments parsed = parseStationArguments(arguments);
-    if (parsed.error.isEmpty())
-        parsed.error = portConflict(parsed.slotList);
+    const StationArguments parsed = parseStationArguments(arguments);
     if (error.isEmpty())
         QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
     else

@@ -108,6 +108,7 @@ void TestLayers::layer_includesOnlyWhatItBuildsOn_data()
     QTest::newRow("journal") << "journal" << QStringList{"core", "journal"};
     QTest::newRow("cli") << "cli" << QStringList{"core", "documents", "journal", "cli"};
     QTest::newRow("ui") << "ui" << QStringList{"core", "documents", "ui"};
+    QTest::newRow("station") << "station" << QStringList{"core", "documents", "journal", "ui", "station"};
 }
 
 void TestLayers::layer_includesOnlyWhatItBuildsOn()

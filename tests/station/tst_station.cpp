@@ -1,9 +1,8 @@
 // The production station end to end: slots on real pseudo-terminals to simulated modules in
 // their fixtures, a recipe on disk and the journal in a real SQLite file. Modules are put in,
 // pulled out (also in the middle of an update), put back, and found in their bootloader.
-#include "FirmwareFileWriter.h"
+#include "common/StationRecipe.h"
 #include "ModuleSimulator.h"
-#include "core/files/ConfigFile.h"
 #include "core/link/Frames.h"
 #include "core/link/SerialChannel.h"
 #include "core/station/Station.h"
@@ -22,14 +21,9 @@
 
 namespace {
 
-constexpr quint16 ConfiguredChannel = 7; // the recipe's radio channel, not the factory's
+constexpr quint16 ConfiguredChannel = StationRecipe::Channel;
 
-struct RecipeChoice
-{
-    bool firmware = true;
-    std::optional<Recipe::RadioCheck> radioCheck;
-    bool requireWorkOrder = false;
-};
+using RecipeChoice = StationRecipe;
 
 QString stepList(const UnitRecord &r)
 {
@@ -53,7 +47,8 @@ private slots:
     void twoSlots_passTakeOutReworkAndAnotherModule();
     void oneUnit_failsAtItsStepWithItsReason_data();
     void oneUnit_failsAtItsStepWithItsReason();
-    void pulledOutMidUpdate_failsThatSlotOnly_thenRecoveredFromItsBootloader();
+    void pulledOutInItsUpdate_failsThatSlotOnly_thenPutBack_data();
+    void pulledOutInItsUpdate_failsThatSlotOnly_thenPutBack();
     void swappedDuringItsUnit_failsAsAnotherModule();
     void requiredWorkOrder_holdsTheUnitsUntilOneIsGiven();
     void stopAndAbort_whileAUnitRuns_data();
@@ -94,34 +89,7 @@ void TestStation::cleanup()
 
 void TestStation::makeRecipe(const RecipeChoice &choice)
 {
-    Recipe recipe;
-    recipe.name = QStringLiteral("Linie 1");
-    recipe.absenceMs = RecipeLimits::MinAbsenceMs;
-    recipe.radioCheck = choice.radioCheck;
-    recipe.requireWorkOrder = choice.requireWorkOrder;
-    if (choice.firmware) {
-        FirmwareFileWriter writer;
-        writer.version = QStringLiteral("1.30");
-        for (int i = 0; i < 3 * 64; ++i) // three rows: an update of a second or so
-            writer.instructions << quint32(0x040000 + i);
-        QFile file(m_dir->filePath(QStringLiteral("update.qvx")));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(writer.bytes()) > 0);
-        recipe.firmwarePath = file.fileName();
-    }
-    ConfigWords image = ModuleFirmware::factoryImage();
-    image[30] = ConfiguredChannel;
-    QFile config(m_dir->filePath(QStringLiteral("unit.VMC")));
-    QVERIFY(config.open(QIODevice::WriteOnly) && config.write(ConfigFile::encode(ConfigFile::build(image))) > 0);
-    config.close();
-    recipe.configPath = config.fileName();
-    const QString path = m_dir->filePath(QStringLiteral("line.recipe"));
-    QString error;
-    const std::optional<Recipe> stamped = stampRecipe(recipe, path, &error);
-    QVERIFY2(stamped, qPrintable(error));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(recipeText(*stamped)) > 0);
-    out.close();
-    m_recipe = loadRecipe(path);
+    m_recipe = choice.write(m_dir->path());
     QVERIFY2(m_recipe.ok(), qPrintable(m_recipe.error));
 }
 
@@ -299,41 +267,56 @@ void TestStation::oneUnit_failsAtItsStepWithItsReason()
     QVERIFY(m_station->allPassed() == (r.outcome == UnitOutcome::Pass));
 }
 
-void TestStation::pulledOutMidUpdate_failsThatSlotOnly_thenRecoveredFromItsBootloader()
+void TestStation::pulledOutInItsUpdate_failsThatSlotOnly_thenPutBack_data()
 {
+    QTest::addColumn<bool>("midUpdate"); // else as it takes the boot command
+    QTest::addColumn<QString>("stepsAfter");
+    QTest::newRow("pulled mid-update: put back, it is recovered from its bootloader")
+        << true << "identify=SKIP firmware=PASS configuration=PASS radio_check=SKIP restart=PASS";
+    QTest::newRow("pulled at the boot command: put back, it is a module as any")
+        << false << "identify=PASS firmware=PASS configuration=PASS radio_check=SKIP restart=PASS";
+}
+
+void TestStation::pulledOutInItsUpdate_failsThatSlotOnly_thenPutBack()
+{
+    QFETCH(bool, midUpdate);
     makeRecipe();
     ModuleSimulator &a = addModule(1001);
     addModule(2002);
     std::optional<SimModule> pulled;
-    connect(&a, &ModuleSimulator::rowWritten, this, [&] {
+    const auto pull = [&] {
         if (!pulled)
             pulled = a.takeOut();
-    });
+    };
+    if (midUpdate)
+        connect(&a, &ModuleSimulator::rowWritten, this, pull);
+    else
+        connect(&a, &ModuleSimulator::bootloaderEntered, this, pull);
     startStation();
     QTRY_COMPARE_WITH_TIMEOUT(m_ended.size(), 2, 30000);
     QVERIFY(pulled);
-    QVERIFY(!pulled->applicationComplete); // cut off in the middle of its update
+    QCOMPARE(pulled->applicationComplete, !midUpdate); // cut off in the middle of its update, or before
     QHash<QString, UnitRecord> bySlot;
     for (const UnitRecord &r : std::as_const(m_ended))
         bySlot.insert(r.slot, r);
     QCOMPARE(bySlot["Slot 1"].outcome, UnitOutcome::Fail);
     QCOMPARE(bySlot["Slot 1"].failedStep, UnitStep::Firmware);
     QCOMPARE(bySlot["Slot 1"].reasonCode, QStringLiteral("module_removed"));
+    QVERIFY(bySlot["Slot 1"].endMs - bySlot["Slot 1"].startMs < 10000); // told at once, not at the step's limit
     QCOMPARE(bySlot["Slot 2"].outcome, UnitOutcome::Pass);
 
-    // Put back, the module starts in its bootloader: the slot hears its countdown, and the
-    // firmware step recovers it; its serial number is read once it runs again.
+    // Put back: a module left in its bootloader is heard by its countdown and recovered by the
+    // firmware step; its serial number is read once it runs again.
     QTRY_COMPARE_WITH_TIMEOUT(slotAt(0).state(), SlotSteps::State::Waiting, 5000);
     a.putIn(*pulled);
     QTRY_COMPARE_WITH_TIMEOUT(m_ended.size(), 3, 40000);
-    const UnitRecord &recovered = m_ended[2];
-    QCOMPARE(recovered.slot, QStringLiteral("Slot 1"));
-    QCOMPARE(recovered.outcome, UnitOutcome::Pass);
-    QCOMPARE(stepList(recovered),
-             QStringLiteral("identify=SKIP firmware=PASS configuration=PASS radio_check=SKIP restart=PASS"));
-    QCOMPARE(recovered.moduleSerial, 1001);
-    QVERIFY(recovered.firmwareBefore.isEmpty()); // a bootloader tells no version
-    QCOMPARE(recovered.firmwareAfter, QStringLiteral("01.30"));
+    const UnitRecord &again = m_ended[2];
+    QCOMPARE(again.slot, QStringLiteral("Slot 1"));
+    QCOMPARE(again.outcome, UnitOutcome::Pass);
+    QTEST(stepList(again), "stepsAfter");
+    QCOMPARE(again.moduleSerial, 1001);
+    QCOMPARE(again.firmwareBefore.isEmpty(), midUpdate); // a bootloader tells no version
+    QCOMPARE(again.firmwareAfter, QStringLiteral("01.30"));
     QVERIFY(a.module().bootloader().applicationComplete());
 }
 

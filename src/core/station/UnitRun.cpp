@@ -21,6 +21,9 @@ constexpr int RadioPerReadingMs = 1000;
 constexpr int RestartLimitMs = 10000;
 // Contacts settle, a module starts after its update: the next read a moment later.
 constexpr int ReadRetryMs = 300;
+// The bootloader counts once a second: without a count this long after the boot command the
+// module has gone, and the operator learns it now rather than at the step's limit.
+constexpr int StartWindowWaitMs = 3500;
 
 int bcd(quint8 byte)
 {
@@ -70,6 +73,15 @@ UnitRun::UnitRun(ModuleSession &session, const LoadedRecipe &recipe, const Clock
 {
     m_stepLimit.setSingleShot(true);
     m_retry.setSingleShot(true);
+    m_startWindow.setSingleShot(true);
+    m_startWindow.setInterval(StartWindowWaitMs);
+    connect(&m_startWindow, &QTimer::timeout, this, [this] {
+        if (m_step != UnitStep::Firmware || m_transferStarted)
+            return;
+        stopOperations();
+        failStep({QStringLiteral("module_removed"),
+                  QStringLiteral("module removed (no start window after the boot command)")});
+    });
     connect(&m_stepLimit, &QTimer::timeout, this, [this] {
         stopOperations();
         failStep({QStringLiteral("step_timeout"), QStringLiteral("the step did not end in time")});
@@ -89,6 +101,7 @@ UnitRun::UnitRun(ModuleSession &session, const LoadedRecipe &recipe, const Clock
     connect(&update, &FirmwareUpdate::countdown, this, [this] {
         if (m_step != UnitStep::Firmware || m_transferStarted)
             return;
+        m_startWindow.stop();
         m_transferStarted = true;
         m_session.firmwareUpdate().start();
     });
@@ -152,6 +165,7 @@ void UnitRun::stopOperations()
 {
     m_stepLimit.stop();
     m_retry.stop();
+    m_startWindow.stop();
     // The step that runs is given up; none of them reports into this unit any more.
     const std::optional<UnitStep> step = m_step;
     m_step.reset();
@@ -203,6 +217,7 @@ void UnitRun::failStep(const StepFailure &failure, std::optional<UnitOutcome> ou
         return;
     m_stepLimit.stop();
     m_retry.stop();
+    m_startWindow.stop();
     const UnitOutcome ending = outcome.value_or(failure.stationFault ? UnitOutcome::Error : UnitOutcome::Fail);
     m_record.steps.append({*m_step, ending == UnitOutcome::Fail ? StepOutcome::Fail : StepOutcome::Error,
                            m_stepStartMs, m_clock.utcMs()});
@@ -218,6 +233,7 @@ void UnitRun::end(UnitOutcome outcome)
     m_step.reset();
     m_stepLimit.stop();
     m_retry.stop();
+    m_startWindow.stop();
     m_record.outcome = outcome;
     m_record.endMs = m_clock.utcMs();
     emit finished(m_record);
@@ -300,6 +316,7 @@ void UnitRun::firmware()
     // A module left in its bootloader does not answer the boot command but opens its start
     // window all the same: the countdown starts the transfer either way.
     update.connectModule();
+    m_startWindow.start();
 }
 
 void UnitRun::onFirmwareFinished(const UpdateResult &result)

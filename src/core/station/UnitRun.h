@@ -100,4 +100,5 @@ private:
     QList<int> m_readings;
     QTimer m_stepLimit; // no step outlasts its limit, whatever the link does
     QTimer m_retry;     // the pause before a read is tried again
+    QTimer m_startWindow; // the bootloader's first count must come soon after the boot command
 };

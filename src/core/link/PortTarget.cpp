@@ -1,4 +1,4 @@
-#include "cli/PortTarget.h"
+#include "core/link/PortTarget.h"
 
 #include "core/link/AdapterChannel.h"
 #include "core/link/PortNames.h"
