@@ -54,6 +54,8 @@ void RateChart::paintEvent(QPaintEvent *)
     const double slot = double(plot.width()) / double(m_buckets.size());
     painter.drawText(QRect(0, plot.top(), Margin - 4, 16), Qt::AlignRight, QString::number(top, 'f', 0));
     painter.drawText(QRect(plot.right() + 4, plot.top(), Margin, 16), Qt::AlignLeft, QStringLiteral("100 %"));
+    painter.drawText(QRect(0, plot.bottom() - 16, Margin - 4, 16), Qt::AlignRight, QStringLiteral("0"));
+    painter.drawText(QRect(plot.right() + 4, plot.bottom() - 16, Margin, 16), Qt::AlignLeft, QStringLiteral("0 %"));
 
     QPainterPath yield;
     bool started = false;
@@ -114,7 +116,7 @@ void FailureChart::paintEvent(QPaintEvent *)
     }
     const QStringList names = labels();
     const int rows = int(std::min<qsizetype>(m_failures.size(), 10));
-    const int rowHeight = std::max(18, area.height() / rows);
+    const int rowHeight = std::clamp(area.height() / rows, 18, 32);
     const int labelWidth = area.width() / 2;
     const int most = m_failures.first().count;
     for (int i = 0; i < rows; ++i) {

@@ -155,7 +155,10 @@ void YieldDialog::onRead(const std::optional<QList<UnitRecord>> &records, const 
                            .arg(s.unitsPerHour, 0, 'f', 1));
     // An hour a bar over a shift or a day; a day a bar over longer periods.
     const qint64 bucket = endMs - startMs <= 48 * HourMs ? HourMs : 24 * HourMs;
-    m_rate->setSeries(rateSeries(m_records, startMs, endMs, bucket), bucket);
+    // Bars on whole hours (or days), as a clock shows them.
+    const qint64 local = QDateTime::fromMSecsSinceEpoch(startMs).offsetFromUtc() * 1000LL;
+    const qint64 firstBar = startMs - (startMs + local) % bucket;
+    m_rate->setSeries(rateSeries(m_records, firstBar, endMs, bucket), bucket);
     m_failures->setFailures(s.failures);
     m_status->clear();
     for (QPushButton *button : std::as_const(m_exports))
