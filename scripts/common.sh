@@ -4,14 +4,16 @@ BUILD_DIR="${VELKA_BUILD_DIR:-$here/build}"
 
 # help2man makes the manual pages, part of every build.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl-dev help2man)
-# The journal opens SQLite through a Qt SQL plugin, which no library pulls in by itself.
-RUN_PACKAGES=(fonts-liberation qt6-qpa-plugins libqt6sql6-sqlite)
+# The journal opens SQLite and PostgreSQL through Qt SQL plugins, which no library pulls in by
+# itself.
+RUN_PACKAGES=(fonts-liberation qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql)
 # The package test builds the Debian package: dpkg-dev (dpkg-shlibdeps) and file work out its
 # Depends, desktop-file-utils checks its desktop entry, shared-mime-info its MIME type,
 # appstream its metainfo file and lintian the whole package; poppler-utils reads the text of
-# a PDF report.
-TEST_PACKAGES=(fonts-liberation qt6-qpa-plugins libqt6sql6-sqlite dpkg-dev file desktop-file-utils shared-mime-info appstream lintian
-               poppler-utils)
+# a PDF report. The line's journal is tested against a PostgreSQL server of the suite's own
+# (postgresql's programs; the default server its package starts is left alone).
+TEST_PACKAGES=(fonts-liberation qt6-qpa-plugins libqt6sql6-sqlite libqt6sql6-psql dpkg-dev file desktop-file-utils
+               shared-mime-info appstream lintian poppler-utils postgresql)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"

@@ -49,13 +49,19 @@ Commands:
                               journal before it starts and when it ends. Ctrl+C: no new
                               unit starts, running ones finish; a second Ctrl+C aborts
                               them (recorded as ABORTED).
-  journal FILE [--since DATE|DATETIME] [--export csv|jsonl|junit -o OUT]
-                              The yield of a station's journal: units, PASS/FAIL,
-                              first-pass and final yield, failures by step and reason,
-                              per slot, units per hour, time per unit; exports the
-                              attempts as CSV, JSON Lines (OpenHTF test records) or
-                              JUnit XML. DATE is YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS],
-                              local time. Never changes the journal.
+  journal FILE|URL [--since DATE|DATETIME] [--export csv|jsonl|junit -o OUT]
+                              The yield of a station's journal (or a line's, on a
+                              server): units, PASS/FAIL, first-pass and final yield,
+                              failures by step and reason, per station and per slot,
+                              units per hour, time per unit; exports the attempts as
+                              CSV, JSON Lines (OpenHTF test records) or JUnit XML.
+                              DATE is YYYY-MM-DD or YYYY-MM-DDTHH:MM[:SS], local time.
+                              Never changes the journal.
+  journal init FILE|URL       Make the journal's tables in an empty database (on a
+                              server: an administrator's role, once per line).
+  journal migrate FILE|URL    Bring a journal of an older version up to date, in one
+                              transaction. A station refuses a server journal that
+                              is missing or older until this is done.
 
 Recipe options:
       --skip-same-firmware    no update for a module that runs the file's version
@@ -73,9 +79,18 @@ Station options:
       --slot NAME=PORT        a fixture's slot and its port (as --port takes it);
                               bind serial devices to the hub's sockets with
                               /dev/serial/by-path/... Two slots on one device are refused.
-      --journal FILE          the SQLite journal (default: journal.sqlite in the
-                              user's data folder); on a local disk
-      --station NAME          recorded with every unit (default: the host name)
+      --journal FILE|URL      the SQLite journal (default: journal.sqlite in the
+                              user's data folder), on a local disk; or a line's
+                              journal on a PostgreSQL server:
+                              postgresql://[USER@]HOST[:PORT]/DATABASE, a Unix
+                              socket's folder percent-encoded as HOST
+                              (postgresql://%2Fvar%2Frun%2Fpostgresql/velka). No
+                              password in the URL: libpq reads ~/.pgpass, PGPASSFILE
+                              or PGPASSWORD. While the server is away, records wait
+                              in a spool in the data folder and are sent when it is
+                              back.
+      --station NAME          recorded with every unit (default: the host name); one
+                              name runs once on a journal
       --operator NAME, --order WORK-ORDER
                               recorded with every unit
       --start auto|manual     manual: a slot starts its module on Enter (default auto)

@@ -5,12 +5,17 @@
 #include "cli/PortOutcome.h"
 #include "core/files/WholeFileSave.h"
 #include "journal/CsvExport.h"
+#include "journal/JournalConnection.h"
+#include "journal/JournalLocation.h"
+#include "journal/JournalSchema.h"
 #include "journal/JournalReading.h"
 #include "journal/JunitExport.h"
 #include "journal/OpenHtfExport.h"
 #include "journal/YieldStatistics.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -19,7 +24,8 @@
 
 namespace {
 
-const char Usage[] = "velka-cli journal FILE [--since DATE|DATETIME] [--json] [--export csv|jsonl|junit -o OUT]";
+const char Usage[] = "velka-cli journal FILE|URL [--since DATE|DATETIME] [--json] [--export csv|jsonl|junit -o OUT]\n"
+                     "       velka-cli journal init|migrate FILE|URL [--json]";
 
 std::optional<JournalArguments::Export> exportNamed(const QString &name)
 {
@@ -112,6 +118,23 @@ void printTable(Console &console, const QString &file, const YieldStatistics &s)
             console.printLine(QStringLiteral("  %1  %2  %3").arg(f.count, 5).arg(f.step, -stepWidth).arg(reasonOf(f)));
     }
 
+    int stationWidth = 7;
+    for (const StationCount &station : s.stationCounts)
+        stationWidth = std::max(stationWidth, int(station.station.size()));
+    console.printLine(QString());
+    console.printLine(QStringLiteral("Per station"));
+    console.printLine(QStringLiteral("  %1  units   PASS   FAIL  ERROR/ABORTED  first-pass    final")
+                          .arg(QStringLiteral("station"), -stationWidth));
+    for (const StationCount &station : s.stationCounts)
+        console.printLine(QStringLiteral("  %1  %2  %3  %4  %5  %6  %7")
+                              .arg(station.station, -stationWidth)
+                              .arg(station.units, 5)
+                              .arg(station.pass, 5)
+                              .arg(station.fail, 5)
+                              .arg(station.errors, 13)
+                              .arg(percent(station.firstPassYield), 10)
+                              .arg(percent(station.finalYield), 7));
+
     int slotWidth = 4;
     for (const SlotCount &slot : s.slotCounts)
         slotWidth = std::max(slotWidth, int(slot.slot.size()));
@@ -142,6 +165,16 @@ QJsonObject statisticsObject(const QString &file, const JournalArguments &a, con
                                  {QStringLiteral("pass"), slot.pass},
                                  {QStringLiteral("fail"), slot.fail},
                                  {QStringLiteral("errors"), slot.errors}});
+    QJsonArray perStation;
+    for (const StationCount &station : s.stationCounts)
+        perStation.append(QJsonObject{{QStringLiteral("station"), station.station},
+                                      {QStringLiteral("units"), station.units},
+                                      {QStringLiteral("pass"), station.pass},
+                                      {QStringLiteral("fail"), station.fail},
+                                      {QStringLiteral("errors"), station.errors},
+                                      {QStringLiteral("modules"), station.modules},
+                                      {QStringLiteral("firstPassYield"), station.firstPassYield},
+                                      {QStringLiteral("finalYield"), station.finalYield}});
     return QJsonObject{
         {QStringLiteral("journal"), file},
         {QStringLiteral("outcome"), outcomeName(ExitCode::Ok)},
@@ -163,6 +196,7 @@ QJsonObject statisticsObject(const QString &file, const JournalArguments &a, con
         {QStringLiteral("meanUnitSeconds"), s.meanUnitSeconds},
         {QStringLiteral("failures"), failures},
         {QStringLiteral("slots"), perSlot},
+        {QStringLiteral("stations"), perStation},
     };
 }
 
@@ -175,6 +209,63 @@ int refuse(Console &console, const QString &file, const QString &message)
     else
         Console::printError(message);
     return ExitCode::FileRefused;
+}
+
+// init and migrate: the journal made or brought up to date, or why not.
+int changeSchema(Console &console, JournalArguments::Action action, const JournalLocation &location)
+{
+    const QString name = location.displayName();
+    if (!location.isServer()) {
+        const QFileInfo file(location.path);
+        if (action == JournalArguments::Action::Migrate && !file.exists())
+            return refuse(console, name, QStringLiteral("the journal %1 cannot be migrated: no such file").arg(name));
+        if (!QDir().mkpath(file.absolutePath()))
+            return refuse(console, name, QStringLiteral("the folder %1 cannot be made").arg(file.absolutePath()));
+    }
+    JournalConnection connection(location, JournalConnection::Access::ReadWrite, {});
+    QString error;
+    int before = 0;
+    JournalSchema::Found found = JournalSchema::Found::Refused;
+    if (connection.open(&error))
+        found = JournalSchema::inspect(connection, &error, &before);
+    error = error.simplified();
+    const bool init = action == JournalArguments::Action::Init;
+    // Names and URLs go in with one arg() call: a socket's folder in a URL holds %2F.
+    const QString version = QString::number(JournalSchema::Version);
+    QString message;
+    switch (found) {
+    case JournalSchema::Found::Refused:
+        return refuse(console, name, QStringLiteral("the journal %1 cannot be %2: %3")
+                                         .arg(name, init ? QStringLiteral("made") : QStringLiteral("migrated"), error));
+    case JournalSchema::Found::Empty:
+        if (!init)
+            return refuse(console, name, QStringLiteral("%1 holds no journal to migrate: velka-cli journal init %1").arg(name));
+        if (!connection.makeDurable(&error) || !JournalSchema::create(connection, &error))
+            return refuse(console, name, QStringLiteral("the journal %1 cannot be made: %2").arg(name, error));
+        message = QStringLiteral("made the journal %1 (schema version %2)").arg(name, version);
+        break;
+    case JournalSchema::Found::Older:
+        if (init)
+            return refuse(console, name, QStringLiteral("%1 holds a journal of schema version %2 already: "
+                                                        "velka-cli journal migrate %1 brings it up to date")
+                                             .arg(name, QString::number(before)));
+        if (!JournalSchema::migrate(connection, &error))
+            return refuse(console, name, QStringLiteral("the journal %1 cannot be migrated: %2").arg(name, error));
+        message = QStringLiteral("brought the journal %1 from schema version %2 to %3")
+                      .arg(name, QString::number(before), version);
+        break;
+    case JournalSchema::Found::Journal:
+        message = QStringLiteral("the journal %1 is up to date (schema version %2): nothing changed").arg(name, version);
+        break;
+    }
+    if (console.json())
+        console.printJson(QJsonObject{{QStringLiteral("journal"), name},
+                                      {QStringLiteral("outcome"), outcomeName(ExitCode::Ok)},
+                                      {QStringLiteral("schemaVersion"), JournalSchema::Version},
+                                      {QStringLiteral("message"), message}});
+    else
+        console.printLine(message);
+    return ExitCode::Ok;
 }
 
 } // namespace
@@ -235,9 +326,22 @@ JournalArguments parseJournalArguments(const QStringList &arguments)
     }
     if (!a.error.isEmpty() || a.help)
         return a;
+    // init and migrate come first; a journal file of that name is written ./init.
+    QString command = QStringLiteral("journal");
+    if (!files.isEmpty() && (files.first() == u"init" || files.first() == u"migrate")) {
+        a.action = files.first() == u"init" ? JournalArguments::Action::Init : JournalArguments::Action::Migrate;
+        command += QLatin1Char(' ') + files.takeFirst();
+        if (a.sinceMs || exportGiven || !a.output.isEmpty()) {
+            a.error = QStringLiteral("%1 takes no --since, --export or -o").arg(command);
+            return a;
+        }
+    }
+    QString locationError;
     if (files.size() != 1)
-        a.error = files.isEmpty() ? QStringLiteral("journal needs a journal file")
-                                  : QStringLiteral("journal takes one journal file, not %1").arg(files.size());
+        a.error = files.isEmpty() ? QStringLiteral("%1 needs a journal: a file or a postgresql:// URL").arg(command)
+                                  : QStringLiteral("%1 takes one journal, not %2").arg(command).arg(files.size());
+    else if (!parseJournalLocation(files.first(), &locationError))
+        a.error = locationError;
     else if (exportGiven && a.output.isEmpty())
         a.error = QStringLiteral("--export needs -o FILE");
     else if (!exportGiven && !a.output.isEmpty())
@@ -262,6 +366,9 @@ int runJournalCommand(const QStringList &argumentsAfterTheWordJournal)
 
     Console console(a.json);
     QString error;
+    const JournalLocation location = parseJournalLocation(a.file, &error).value_or(JournalLocation());
+    if (a.action != JournalArguments::Action::Report)
+        return changeSchema(console, a.action, location);
     const std::optional<QList<UnitRecord>> records = JournalReading::readJournal(a.file, a.sinceMs, &error);
     if (!records)
         return refuse(console, a.file, QStringLiteral("the journal %1 cannot be read: %2").arg(a.file, error));

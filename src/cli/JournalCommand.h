@@ -5,12 +5,15 @@
 
 #include <optional>
 
-// velka-cli journal FILE [--since DATE|DATETIME] [--json] [--export csv|jsonl|junit -o OUT]
+// velka-cli journal FILE|URL [--since DATE|DATETIME] [--json] [--export csv|jsonl|junit -o OUT]
+// velka-cli journal init|migrate FILE|URL [--json]
 struct JournalArguments
 {
+    enum class Action { Report, Init, Migrate };
     enum class Export { None, Csv, JsonLines, Junit };
 
-    QString file;
+    Action action = Action::Report;
+    QString file; // an SQLite file or a postgresql:// URL, checked as a journal's location
     std::optional<qint64> sinceMs; // UTC milliseconds; --since is read as local time
     bool json = false;
     Export exportFormat = Export::None;
@@ -26,7 +29,8 @@ JournalArguments parseJournalArguments(const QStringList &arguments);
 // when it is no such date and time.
 std::optional<qint64> parseSince(const QString &text);
 
-// Reads the journal (never changes it), prints its yield, writes an export when asked. The exit
-// code: 0, 2 (usage) or 3 (the journal cannot be read, is no journal or a newer one; the export
-// cannot be saved).
+// Reads the journal (never changes it), prints its yield, writes an export when asked; or, with
+// init and migrate, makes a journal in an empty database or brings an older one up to date (an
+// administrator's work on a server). The exit code: 0, 2 (usage) or 3 (the journal cannot be
+// read or written, is no journal or a newer one; the export cannot be saved).
 int runJournalCommand(const QStringList &argumentsAfterTheWordJournal);

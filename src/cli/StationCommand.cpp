@@ -8,6 +8,7 @@
 #include "core/link/PortTarget.h"
 #include "core/station/Station.h"
 #include "core/workflow/Clock.h"
+#include "journal/JournalLocation.h"
 #include "journal/SqliteJournal.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@
 
 namespace {
 
-const char Usage[] = "velka-cli station LINE.recipe --slot NAME=PORT ... [--journal FILE] [--station NAME] "
+const char Usage[] = "velka-cli station LINE.recipe --slot NAME=PORT ... [--journal FILE|URL] [--station NAME] "
                      "[--operator NAME] [--order WORK-ORDER] [--start auto|manual] [--units N] [--json]";
 
 constexpr int MaxUnits = 1000000;
@@ -63,8 +64,13 @@ StationArguments parseStationArguments(const QStringList &arguments)
             a.error = slot.error.isEmpty() ? QString() : QStringLiteral("--slot: ") + slot.error;
             a.slotList += slot.slotPorts;
         } else if (option == QLatin1String("--journal")) {
-            if (needs("a file"))
+            if (!needs("a file or a postgresql:// URL"))
+                break;
+            QString locationError;
+            if (parseJournalLocation(value, &locationError))
                 a.journal = value;
+            else
+                a.error = QStringLiteral("--journal: ") + locationError;
         } else if (option == QLatin1String("--station")) {
             if (needs("a name"))
                 a.station = value.trimmed();

@@ -6,13 +6,13 @@
 #include <QString>
 #include <QStringList>
 
-// velka-cli station LINE.recipe --slot NAME=PORT ... [--journal FILE] [--station NAME]
+// velka-cli station LINE.recipe --slot NAME=PORT ... [--journal FILE|URL] [--station NAME]
 //   [--operator NAME] [--order WORK-ORDER] [--start auto|manual] [--units N] [--json]
 struct StationArguments
 {
     QString recipe;
     QList<SlotPort> slotList; // in the order given
-    QString journal;      // empty: the default journal
+    QString journal;      // an SQLite file or a postgresql:// URL; empty: the default journal
     QString station;      // empty: the host name
     QString operatorName;
     QString workOrder;

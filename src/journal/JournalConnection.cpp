@@ -6,7 +6,10 @@
 
 namespace {
 
-const QString Driver = QStringLiteral("QSQLITE");
+const QString SqliteDriver = QStringLiteral("QSQLITE");
+const QString ServerDriver = QStringLiteral("QPSQL");
+// No statement of a station takes long; one that does waits for a lock or a sick server.
+constexpr int StatementTimeoutMs = 30000;
 
 QString uniqueConnectionName()
 {
@@ -14,13 +17,34 @@ QString uniqueConnectionName()
     return QStringLiteral("velka-journal-%1").arg(next.fetchAndAddRelaxed(1));
 }
 
+// The server's connect options: give up after the time-out, and find a server that vanished
+// from the network within half a minute instead of the system's TCP time-out of hours.
+QString serverOptions(int connectTimeoutS)
+{
+    return QStringLiteral("connect_timeout=%1;application_name=velka;keepalives_idle=10;keepalives_interval=5;"
+                          "keepalives_count=3;tcp_user_timeout=30000")
+        .arg(std::max(2, connectTimeoutS));
+}
+
+JournalLocation sqliteFile(const QString &path)
+{
+    JournalLocation file;
+    file.path = path;
+    return file;
+}
+
 } // namespace
 
-JournalConnection::JournalConnection(const QString &path, Access access, int busyTimeoutMs)
-    : m_path(path)
+JournalConnection::JournalConnection(const JournalLocation &location, Access access, const Options &options)
+    : m_location(location)
     , m_name(uniqueConnectionName())
     , m_access(access)
-    , m_busyTimeoutMs(busyTimeoutMs)
+    , m_options(options)
+{
+}
+
+JournalConnection::JournalConnection(const QString &path, Access access, int busyTimeoutMs)
+    : JournalConnection(sqliteFile(path), access, Options{busyTimeoutMs, Options().connectTimeoutS})
 {
 }
 
@@ -28,30 +52,51 @@ JournalConnection::~JournalConnection()
 {
     if (!QSqlDatabase::contains(m_name))
         return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        db.close();
-    } // no handle of it may be left when it is removed
+    close(); // no handle of it may be left when it is removed
     QSqlDatabase::removeDatabase(m_name);
 }
 
 bool JournalConnection::open(QString *error)
 {
-    if (!QSqlDatabase::isDriverAvailable(Driver)) {
-        *error = QStringLiteral("Qt's SQLite driver (QSQLITE) is missing: install libqt6sql6-sqlite");
+    const QString driver = isServer() ? ServerDriver : SqliteDriver;
+    if (!QSqlDatabase::isDriverAvailable(driver)) {
+        *error = isServer() ? QStringLiteral("Qt's PostgreSQL driver (QPSQL) is missing: install libqt6sql6-psql")
+                            : QStringLiteral("Qt's SQLite driver (QSQLITE) is missing: install libqt6sql6-sqlite");
         return false;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(Driver, m_name);
-    db.setDatabaseName(m_path);
-    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs);
-    if (m_access == Access::ReadOnly)
-        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    db.setConnectOptions(options);
+    if (!QSqlDatabase::contains(m_name)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_name);
+        if (isServer()) {
+            db.setHostName(m_location.host);
+            db.setPort(m_location.port);
+            db.setDatabaseName(m_location.database);
+            db.setUserName(m_location.user);
+            db.setConnectOptions(serverOptions(m_options.connectTimeoutS));
+        } else {
+            db.setDatabaseName(m_location.path);
+            QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_options.busyTimeoutMs);
+            if (m_access == Access::ReadOnly)
+                options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+            db.setConnectOptions(options);
+        }
+    }
+    QSqlDatabase db = database();
+    db.close();
     if (!db.open()) {
-        *error = sqlErrorText(db.lastError());
+        *error = sqlErrorText(db.lastError()); // libpq's runs over several lines, a hint last
         return false;
     }
-    return true;
+    if (!isServer())
+        return true;
+    if (!exec(QStringLiteral("SET statement_timeout = %1").arg(StatementTimeoutMs), error))
+        return false;
+    return m_access == Access::ReadWrite || exec(QStringLiteral("SET default_transaction_read_only = on"), error);
+}
+
+void JournalConnection::close()
+{
+    if (QSqlDatabase::contains(m_name))
+        database().close();
 }
 
 QSqlDatabase JournalConnection::database() const { return QSqlDatabase::database(m_name, false); }
@@ -81,6 +126,8 @@ QVariant JournalConnection::value(const QString &sql, QString *error)
 
 bool JournalConnection::makeDurable(QString *error)
 {
+    if (isServer())
+        return true;
     const QVariant mode = value(QStringLiteral("PRAGMA journal_mode=WAL"), error);
     if (!mode.isValid())
         return false;
@@ -101,6 +148,51 @@ bool JournalConnection::makeDurable(QString *error)
     return true;
 }
 
+bool JournalConnection::answers()
+{
+    QString ignored;
+    return database().isOpen() && value(QStringLiteral("SELECT 1"), &ignored).isValid();
+}
+
+bool JournalConnection::beginWrite(QString *error)
+{
+    return exec(isServer() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"), error);
+}
+
+bool JournalConnection::beginRead(QString *error)
+{
+    return exec(isServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") : QStringLiteral("BEGIN"),
+                error);
+}
+
+bool JournalConnection::lockForChanges(QString *error)
+{
+    return !isServer() || exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(AdvisoryLockClass), error);
+}
+
+std::optional<int> JournalConnection::tableCount(QString *error, const QString &name)
+{
+    QSqlQuery query(database());
+    QString sql = isServer()
+        ? QStringLiteral("SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema()")
+        : QStringLiteral("SELECT count(*) FROM sqlite_master");
+    if (!name.isEmpty())
+        sql += isServer() ? QStringLiteral(" AND tablename = ?") : QStringLiteral(" WHERE type = 'table' AND name = ?");
+    if (!query.prepare(sql)) {
+        *error = sqlErrorText(query.lastError());
+        return std::nullopt;
+    }
+    if (!name.isEmpty())
+        query.addBindValue(name);
+    if (!execQuery(query, error))
+        return std::nullopt;
+    if (!query.next()) {
+        *error = QStringLiteral("no result: %1").arg(sql);
+        return std::nullopt;
+    }
+    return query.value(0).toInt();
+}
+
 WriteTransaction::~WriteTransaction()
 {
     if (m_open) {
@@ -111,7 +203,7 @@ WriteTransaction::~WriteTransaction()
 
 bool WriteTransaction::begin(QString *error)
 {
-    m_open = m_connection.exec(QStringLiteral("BEGIN IMMEDIATE"), error);
+    m_open = m_connection.beginWrite(error);
     return m_open;
 }
 

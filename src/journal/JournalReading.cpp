@@ -150,39 +150,47 @@ std::optional<QList<UnitRecord>> loadAttempts(JournalConnection &connection, std
 {
     // One read transaction: the attempts and their steps from the same moment, though a station
     // commits meanwhile.
-    QSqlDatabase db = connection.database();
-    if (!db.transaction()) {
-        *error = sqlErrorText(db.lastError());
+    if (!connection.beginRead(error))
         return std::nullopt;
-    }
     QList<UnitRecord> records;
     const bool loaded = loadInto(connection, sinceMs, records, error);
-    db.rollback(); // it only read
+    QString ignored;
+    connection.exec(QStringLiteral("ROLLBACK"), &ignored); // it only read
     if (!loaded)
         return std::nullopt;
     return records;
 }
 
-std::optional<QList<UnitRecord>> readJournal(const QString &path, std::optional<qint64> sinceMs, QString *error)
+std::optional<QList<UnitRecord>> readJournal(const QString &location, std::optional<qint64> sinceMs, QString *error)
 {
-    const QFileInfo file(path);
-    if (!file.exists()) {
-        *error = QStringLiteral("no such file");
+    const std::optional<JournalLocation> where = parseJournalLocation(location, error);
+    if (!where)
+        return std::nullopt;
+    if (!where->isServer()) {
+        const QFileInfo file(where->path);
+        if (!file.exists()) {
+            *error = QStringLiteral("no such file");
+            return std::nullopt;
+        }
+        if (!file.isFile()) {
+            *error = QStringLiteral("not a file");
+            return std::nullopt;
+        }
+    }
+    JournalConnection connection(*where, JournalConnection::Access::ReadOnly, {});
+    if (!connection.open(error)) {
+        *error = error->simplified();
         return std::nullopt;
     }
-    if (!file.isFile()) {
-        *error = QStringLiteral("not a file");
-        return std::nullopt;
-    }
-    JournalConnection connection(path, JournalConnection::Access::ReadOnly);
-    if (!connection.open(error))
-        return std::nullopt;
+    // An older journal reads as it is: its attempts have the same columns.
     switch (JournalSchema::inspect(connection, error)) {
     case JournalSchema::Found::Refused:
         return std::nullopt;
     case JournalSchema::Found::Empty:
-        *error = QStringLiteral("not a journal (an empty database)");
+        *error = where->isServer() ? QStringLiteral("no journal in the database yet (velka-cli journal init makes it)")
+                                   : QStringLiteral("not a journal (an empty database)");
         return std::nullopt;
+    case JournalSchema::Found::Older:
     case JournalSchema::Found::Journal:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "journal/JournalConnection.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -9,7 +10,7 @@ namespace JournalSchema {
 namespace {
 
 // Times are UTC milliseconds since the Unix epoch; numbers a unit never learnt are NULL.
-const QStringList CreateStatements = {
+const QStringList Version1 = {
     QStringLiteral("CREATE TABLE journal_info (key TEXT PRIMARY KEY, value TEXT NOT NULL)"),
     QStringLiteral("CREATE TABLE attempts ("
                    "attempt_id TEXT PRIMARY KEY, "
@@ -63,9 +64,50 @@ const QStringList CreateStatements = {
                    "PRIMARY KEY (attempt_id, reading_index))"),
 };
 
-bool create(JournalConnection &connection, QString *error)
+// The steps from one version to the next: Migrations[0] leads from 1 to 2.
+const QList<QStringList> Migrations = {
+    {
+        // The stations that wrote to the journal, each with a number of its own: on a server a
+        // station holds the advisory lock of that number while it runs.
+        QStringLiteral("CREATE TABLE stations ("
+                       "station TEXT PRIMARY KEY, "
+                       "lock_key INTEGER NOT NULL UNIQUE, "
+                       "first_start_ms BIGINT NOT NULL, "
+                       "last_start_ms BIGINT NOT NULL)"),
+        QStringLiteral("INSERT INTO stations (station, lock_key, first_start_ms, last_start_ms) "
+                       "SELECT station, row_number() OVER (ORDER BY station), min(start_ms), max(start_ms) "
+                       "FROM attempts GROUP BY station"),
+    },
+};
+static_assert(Version == 2, "a new version needs its migration");
+
+bool setVersion(JournalConnection &connection, int version, QString *error)
 {
-    for (const QString &statement : CreateStatements) {
+    QSqlQuery update(connection.database());
+    update.prepare(QStringLiteral("UPDATE journal_info SET value = ? WHERE key = 'schema_version'"));
+    update.addBindValue(QString::number(version));
+    return execQuery(update, error);
+}
+
+// Runs the migrations from `from` up to `to` in the open transaction.
+bool migrateFrom(JournalConnection &connection, int from, int to, QString *error)
+{
+    for (int version = from; version < to; ++version) {
+        for (const QString &statement : Migrations[version - 1]) {
+            if (!connection.exec(statement, error)) {
+                *error = QStringLiteral("the step to schema version %1 failed: %2").arg(version + 1).arg(*error);
+                return false;
+            }
+        }
+        if (!setVersion(connection, version + 1, error))
+            return false;
+    }
+    return true;
+}
+
+bool createVersion1(JournalConnection &connection, QString *error)
+{
+    for (const QString &statement : Version1) {
         if (!connection.exec(statement, error))
             return false;
     }
@@ -73,7 +115,7 @@ bool create(JournalConnection &connection, QString *error)
     info.prepare(QStringLiteral("INSERT INTO journal_info (key, value) VALUES (?, ?)"));
     const QList<std::pair<QString, QString>> values = {
         {QStringLiteral("format"), QLatin1String(FormatName)},
-        {QStringLiteral("schema_version"), QString::number(Version)},
+        {QStringLiteral("schema_version"), QStringLiteral("1")},
     };
     for (const auto &[key, value] : values) {
         info.bindValue(0, key);
@@ -86,35 +128,43 @@ bool create(JournalConnection &connection, QString *error)
 
 } // namespace
 
-Found inspect(JournalConnection &connection, QString *error)
+Found inspect(JournalConnection &connection, QString *error, int *version)
 {
     // The first read tells a file that is no SQLite database at all.
-    const QVariant tables = connection.value(QStringLiteral("SELECT count(*) FROM sqlite_master"), error);
-    if (!tables.isValid()) {
+    const std::optional<int> tables = connection.tableCount(error);
+    if (!tables) {
         *error = QStringLiteral("not a journal (%1)").arg(*error);
         return Found::Refused;
     }
-    if (tables.toInt() == 0)
+    if (*tables == 0)
         return Found::Empty;
-
-    QSqlQuery query(connection.database());
-    if (!query.exec(QStringLiteral("SELECT key, value FROM journal_info"))) {
+    const std::optional<int> info = connection.tableCount(error, QStringLiteral("journal_info"));
+    if (!info)
+        return Found::Refused;
+    if (*info == 0) {
         *error = QStringLiteral("not a journal: a database of another program (it has no journal_info table)");
         return Found::Refused;
     }
+
+    QSqlQuery query(connection.database());
+    if (!query.exec(QStringLiteral("SELECT key, value FROM journal_info"))) {
+        // The table is there: a role without the right to read it.
+        *error = QStringLiteral("the journal's version cannot be read: %1").arg(sqlErrorText(query.lastError()));
+        return Found::Refused;
+    }
     QString format;
-    QString version;
+    QString versionText;
     while (query.next()) {
         if (query.value(0).toString() == QLatin1String("format"))
             format = query.value(1).toString();
         else if (query.value(0).toString() == QLatin1String("schema_version"))
-            version = query.value(1).toString();
+            versionText = query.value(1).toString();
     }
     bool numeric = false;
-    const int found = version.toInt(&numeric);
+    const int found = versionText.toInt(&numeric);
     if (format != QLatin1String(FormatName) || !numeric || found < 1) {
         *error = QStringLiteral("not a journal: a database of another program (format \"%1\", version \"%2\")")
-                     .arg(format, version);
+                     .arg(format, versionText);
         return Found::Refused;
     }
     if (found > Version) {
@@ -124,27 +174,63 @@ Found inspect(JournalConnection &connection, QString *error)
                      .arg(Version);
         return Found::Refused;
     }
-    return Found::Journal;
+    if (version)
+        *version = found;
+    return found < Version ? Found::Older : Found::Journal;
+}
+
+bool create(JournalConnection &connection, QString *error, int version)
+{
+    WriteTransaction transaction(connection);
+    if (!transaction.begin(error) || !connection.lockForChanges(error))
+        return false;
+    // Looked at again under the lock: another process may have made the tables meanwhile.
+    if (const Found found = inspect(connection, error); found != Found::Empty) {
+        if (found != Found::Refused)
+            *error = QStringLiteral("the database holds a journal already");
+        return false;
+    }
+    return createVersion1(connection, error) && migrateFrom(connection, 1, version, error)
+        && transaction.commit(error);
+}
+
+bool migrate(JournalConnection &connection, QString *error)
+{
+    WriteTransaction transaction(connection);
+    if (!transaction.begin(error) || !connection.lockForChanges(error))
+        return false;
+    int version = 0;
+    switch (inspect(connection, error, &version)) {
+    case Found::Refused:
+        return false;
+    case Found::Empty:
+        *error = QStringLiteral("no journal to migrate: the database is empty");
+        return false;
+    case Found::Journal:
+        return true;
+    case Found::Older:
+        break;
+    }
+    return migrateFrom(connection, version, Version, error) && transaction.commit(error);
 }
 
 bool prepare(JournalConnection &connection, QString *error)
 {
-    const Found found = inspect(connection, error);
-    if (found != Found::Empty)
-        return found == Found::Journal;
-    WriteTransaction transaction(connection);
-    if (!transaction.begin(error))
-        return false;
-    // Another station may have made the tables since the look above.
     switch (inspect(connection, error)) {
     case Found::Refused:
         return false;
     case Found::Journal:
         return true;
+    case Found::Older:
+        return migrate(connection, error);
     case Found::Empty:
         break;
     }
-    return create(connection, error) && transaction.commit(error);
+    // Another station may make the tables at the same time: the one that comes second finds them.
+    if (create(connection, error))
+        return true;
+    QString again;
+    return inspect(connection, &again) == Found::Journal;
 }
 
 } // namespace JournalSchema

@@ -24,7 +24,8 @@ bool JournalWorker::open(QStringList *interrupted, QString *error)
     bool ok = m_connection->open(error);
     if (ok && JournalSchema::inspect(*m_connection, error) == JournalSchema::Found::Refused)
         ok = false;
-    ok = ok && m_connection->makeDurable(error) && JournalSchema::prepare(*m_connection, error);
+    ok = ok && m_connection->makeDurable(error) && JournalSchema::prepare(*m_connection, error)
+        && JournalWrites::registerStation(*m_connection, m_station, QDateTime::currentMSecsSinceEpoch(), error);
     if (ok) {
         const std::optional<QStringList> closed = JournalWrites::closeInterruptedAttempts(
             *m_connection, m_station, QDateTime::currentMSecsSinceEpoch(), error);

@@ -25,24 +25,6 @@ QVariant stepName(const std::optional<UnitStep> &step)
     return step ? QVariant(unitStepName(*step)) : QVariant(QMetaType(QMetaType::QString));
 }
 
-// Whether another attempt at the module with serial `serial` has passed; 0 and -1 name no
-// module and never count.
-std::optional<bool> passedBefore(JournalConnection &connection, qint64 serial, const QString &attemptId,
-                                 QString *error)
-{
-    if (serial <= 0)
-        return false;
-    QSqlQuery query(connection.database());
-    query.prepare(QStringLiteral("SELECT count(*) FROM attempts WHERE module_serial = ? AND outcome = ? "
-                                 "AND attempt_id <> ?"));
-    query.addBindValue(serial);
-    query.addBindValue(unitOutcomeName(UnitOutcome::Pass));
-    query.addBindValue(attemptId);
-    if (!execQuery(query, error))
-        return std::nullopt;
-    return query.next() && query.value(0).toInt() > 0;
-}
-
 // The values a unit learns as it runs, bound in this order by both writes.
 void bindLearntValues(QSqlQuery &query, const UnitRecord &r)
 {
@@ -114,6 +96,22 @@ bool insertRadioCheck(JournalConnection &connection, const UnitRecord &r, QStrin
 
 } // namespace
 
+std::optional<bool> passedBefore(JournalConnection &connection, qint64 serial, const QString &attemptId,
+                                 QString *error)
+{
+    if (serial <= 0)
+        return false;
+    QSqlQuery query(connection.database());
+    query.prepare(QStringLiteral("SELECT count(*) FROM attempts WHERE module_serial = ? AND outcome = ? "
+                                 "AND attempt_id <> ?"));
+    query.addBindValue(serial);
+    query.addBindValue(unitOutcomeName(UnitOutcome::Pass));
+    query.addBindValue(attemptId);
+    if (!execQuery(query, error))
+        return std::nullopt;
+    return query.next() && query.value(0).toInt() > 0;
+}
+
 bool beginAttempt(JournalConnection &connection, const QString &station, const UnitRecord &record, bool *rework,
                   QString *error)
 {
@@ -129,12 +127,14 @@ bool beginAttempt(JournalConnection &connection, const QString &station, const U
         return false;
 
     QSqlQuery insert(connection.database());
+    // A record sent again (from a station's spool, after an answer that was lost) changes nothing.
     insert.prepare(QStringLiteral(
         "INSERT INTO attempts (attempt_id, station, slot, port, adapter_serial, module_serial, date_code, "
         "customer, counter_before, counter_after, firmware_before, firmware_after, recipe_name, recipe_sha256, "
         "firmware_sha256, config_sha256, image_checksum, operator_name, work_order, start_ms, end_ms, outcome, "
         "failed_step, reason_code, reason_text, rework) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, NULL, '', '', ?)"));
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, NULL, '', '', ?) "
+        "ON CONFLICT (attempt_id) DO NOTHING"));
     insert.addBindValue(record.attemptId);
     insert.addBindValue(station);
     bindLearntValues(insert, record);
@@ -168,10 +168,9 @@ bool completeAttempt(JournalConnection &connection, const QString &station, cons
         *error = QStringLiteral("attempt %1 of station %2 was never begun").arg(record.attemptId, station);
         return false;
     }
-    if (current.value(0).toString() != unitOutcomeName(UnitOutcome::Running)) {
-        *error = QStringLiteral("attempt %1 is completed already (%2)").arg(record.attemptId, current.value(0).toString());
-        return false;
-    }
+    // Completed already: this is the same completion sent again, and the first one stands.
+    if (current.value(0).toString() != unitOutcomeName(UnitOutcome::Running))
+        return true;
     const bool reworkBefore = current.value(1).toInt() != 0;
     current.finish();
     const std::optional<bool> passed = passedBefore(connection, record.moduleSerial, record.attemptId, error);
@@ -196,6 +195,44 @@ bool completeAttempt(JournalConnection &connection, const QString &station, cons
     update.addBindValue(record.attemptId);
     return execQuery(update, error) && insertSteps(connection, record, error)
         && insertRadioCheck(connection, record, error) && transaction.commit(error);
+}
+
+std::optional<int> registerStation(JournalConnection &connection, const QString &station, qint64 nowMs,
+                                   QString *error)
+{
+    WriteTransaction transaction(connection);
+    if (!transaction.begin(error) || !connection.lockForChanges(error))
+        return std::nullopt;
+    QSqlQuery known(connection.database());
+    known.prepare(QStringLiteral("SELECT lock_key FROM stations WHERE station = ?"));
+    known.addBindValue(station);
+    if (!execQuery(known, error))
+        return std::nullopt;
+    QSqlQuery write(connection.database());
+    int key = 0;
+    if (known.next()) {
+        key = known.value(0).toInt();
+        known.finish();
+        write.prepare(QStringLiteral("UPDATE stations SET last_start_ms = ? WHERE station = ?"));
+        write.addBindValue(nowMs);
+        write.addBindValue(station);
+    } else {
+        known.finish();
+        // The next number: the lock above keeps another station from taking it meanwhile.
+        const QVariant last = connection.value(QStringLiteral("SELECT coalesce(max(lock_key), 0) FROM stations"), error);
+        if (!last.isValid())
+            return std::nullopt;
+        key = last.toInt() + 1;
+        write.prepare(QStringLiteral("INSERT INTO stations (station, lock_key, first_start_ms, last_start_ms) "
+                                     "VALUES (?, ?, ?, ?)"));
+        write.addBindValue(station);
+        write.addBindValue(key);
+        write.addBindValue(nowMs);
+        write.addBindValue(nowMs);
+    }
+    if (!execQuery(write, error) || !transaction.commit(error))
+        return std::nullopt;
+    return key;
 }
 
 std::optional<QStringList> closeInterruptedAttempts(JournalConnection &connection, const QString &station,

@@ -1,6 +1,7 @@
 #include "journal/SqliteJournal.h"
 
 #include "journal/JournalWorker.h"
+#include "journal/ServerJournal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -123,7 +124,12 @@ std::unique_ptr<SqliteJournal> openSqliteJournal(const QString &path, const QStr
 std::unique_ptr<StationJournal> openStationJournal(const QString &location, const QString &station,
                                                    const JournalOpenOptions &options, QString *error)
 {
-    return openSqliteJournal(location, station, options, error);
+    const std::optional<JournalLocation> where = parseJournalLocation(location, error);
+    if (!where)
+        return nullptr;
+    if (where->isServer())
+        return openServerJournal(*where, station, options, error);
+    return openSqliteJournal(where->path, station, options, error);
 }
 
 QString stationLockPath(const QString &journalPath, const QString &station)

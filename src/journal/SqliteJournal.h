@@ -18,6 +18,12 @@ struct JournalOpenOptions
     int maxPageCount = 0;
     // How long a write waits for another station's transaction on the same file.
     int busyTimeoutMs = 5000;
+    // A server: how long a connection attempt may take (libpq's connect_timeout, at least 2 s),
+    // and how often the station tries again while the server is away.
+    int connectTimeoutS = 5;
+    int reconnectIntervalMs = 2000;
+    // A server: the folder of the station's spool; empty: the program's data folder.
+    QString spoolFolder;
 };
 
 // A station's journal in an SQLite file. The database work runs on a thread of its own, so a
@@ -60,7 +66,9 @@ std::unique_ptr<SqliteJournal> openSqliteJournal(const QString &path, const QStr
 // The lock file of `station` on the journal at `journalPath`, beside it.
 QString stationLockPath(const QString &journalPath, const QString &station);
 
-// The journal a station writes to, named as the user gives it: the path of an SQLite file.
+// The journal a station writes to, named as the user gives it: the path of an SQLite file, or a
+// postgresql:// URL of a server that the stations of a line share (see ServerJournal). Nothing,
+// with the reason in `error`, when it cannot be used; the station must not start then.
 std::unique_ptr<StationJournal> openStationJournal(const QString &location, const QString &station,
                                                    const JournalOpenOptions &options, QString *error);
 

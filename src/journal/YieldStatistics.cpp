@@ -128,6 +128,27 @@ void countSlots(const QList<UnitRecord> &records, YieldStatistics &s)
               [](const SlotCount &a, const SlotCount &b) { return naturalLess(a.slot, b.slot); });
 }
 
+void countStations(const QList<const UnitRecord *> &sorted, YieldStatistics &s)
+{
+    QMap<QString, QList<const UnitRecord *>> byStation;
+    for (const UnitRecord *r : sorted)
+        byStation[r->station] << r;
+    for (auto it = byStation.cbegin(); it != byStation.cend(); ++it) {
+        YieldStatistics own;
+        for (const UnitRecord *r : *it) {
+            ++own.units;
+            own.pass += r->outcome == UnitOutcome::Pass;
+            own.fail += r->outcome == UnitOutcome::Fail;
+            own.error += r->outcome == UnitOutcome::Error || r->outcome == UnitOutcome::Aborted;
+        }
+        countModules(*it, own);
+        s.stationCounts << StationCount{it.key(), own.units, own.pass, own.fail, own.error, own.modules,
+                                        own.firstPassYield, own.finalYield};
+    }
+    std::sort(s.stationCounts.begin(), s.stationCounts.end(),
+              [](const StationCount &a, const StationCount &b) { return naturalLess(a.station, b.station); });
+}
+
 void measureTime(const QList<UnitRecord> &records, const YieldPeriod &period, YieldStatistics &s)
 {
     qint64 firstStart = 0;
@@ -172,6 +193,7 @@ YieldStatistics yieldStatistics(const QList<UnitRecord> &records, const YieldPer
     countModules(sorted, s);
     countFailures(sorted, s);
     countSlots(records, s);
+    countStations(sorted, s);
     measureTime(records, period, s);
     return s;
 }

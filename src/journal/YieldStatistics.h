@@ -36,6 +36,21 @@ struct SlotCount
     friend bool operator==(const SlotCount &, const SlotCount &) = default;
 };
 
+// A station of a line: its attempts and the yield of the modules it tried (a module that went
+// from one station to another counts at each).
+struct StationCount
+{
+    QString station;
+    int units = 0;
+    int pass = 0;
+    int fail = 0;
+    int errors = 0; // ERROR and ABORTED
+    int modules = 0;
+    double firstPassYield = 0;
+    double finalYield = 0;
+    friend bool operator==(const StationCount &, const StationCount &) = default;
+};
+
 // The yield of a station (or a line) over a period.
 struct YieldStatistics
 {
@@ -56,6 +71,7 @@ struct YieldStatistics
     double finalYield = 0;
     QList<FailureCount> failures; // most frequent first
     QList<SlotCount> slotCounts;      // in the slots' order by name
+    QList<StationCount> stationCounts; // in the stations' order by name
     double unitsPerHour = 0;      // attempts ended in the period per hour of it
     double meanUnitSeconds = 0;   // end minus start of the ended attempts, on average
 };

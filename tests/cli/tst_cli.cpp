@@ -728,6 +728,11 @@ void TestCli::stationArguments_data()
     QTest::newRow("work order with a line break") << QStringList{"L.recipe", "--slot", "A=COM1", "--order", "W\nO"}
                                                   << "control character";
     QTest::newRow("two recipes") << QStringList{"L.recipe", "M.recipe", "--slot", "A=COM1"} << "one recipe file, not 2";
+    QTest::newRow("a journal's URL") << QStringList{"L.recipe", "--slot", "A=COM1", "--journal", "postgres://s@db/velka"}
+                                     << "";
+    QTest::newRow("a journal's URL with a password")
+        << QStringList{"L.recipe", "--slot", "A=COM1", "--journal", "postgresql://s:pw@db/velka"}
+        << "--journal: the journal's URL carries a password";
 }
 
 void TestCli::stationArguments()
@@ -753,7 +758,7 @@ void TestCli::station_refusesBeforeAnyPortIsTouched_data()
     QTest::newRow("configuration changed") << "config" << 3 << "changed since the recipe was made";
     QTest::newRow("firmware missing") << "firmware" << 3 << "update.qvx";
     QTest::newRow("not a recipe") << "recipe" << 3 << "line.recipe";
-    QTest::newRow("journal of a newer version") << "journal" << 3 << "schema version 2";
+    QTest::newRow("journal of a newer version") << "journal" << 3 << "schema version 3";
     QTest::newRow("two slots on one module") << "slots" << 2 << "lead to the same device";
 }
 
@@ -779,7 +784,7 @@ void TestCli::station_refusesBeforeAnyPortIsTouched()
         JournalConnection connection(journal, JournalConnection::Access::ReadWrite);
         QString error;
         QVERIFY(connection.open(&error));
-        QVERIFY(connection.exec("UPDATE journal_info SET value = '2' WHERE key = 'schema_version'", &error));
+        QVERIFY(connection.exec("UPDATE journal_info SET value = '3' WHERE key = 'schema_version'", &error));
     }
     const QByteArray journalBefore = fileBytes(journal);
     QStringList arguments{"station", recipe, "--slot", "A=" + sim.devicePath(), "--journal", journal, "--units", "1"};

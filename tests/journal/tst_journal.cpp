@@ -1,11 +1,14 @@
-// The station's journal on a real SQLite file: records read back field by field, reworks, the
-// station lock, recovery after a dead process (also under SIGKILL at random moments), refused
-// files, a write that fails, the yield, the three exports read back, and velka-cli journal.
+// The station's journal on a real SQLite file: the journal's locations (files and server URLs),
+// records read back field by field, reworks, the station lock, recovery after a dead process
+// (also under SIGKILL at random moments), refused files, an older file brought up to date, a
+// write that fails, the yield of a line and its stations, the three exports read back, and
+// velka-cli journal. The same journal on a PostgreSQL server: tst_linejournal.
 
 #include "cli/JournalCommand.h"
 #include "journal/CsvExport.h"
 #include "journal/JournalConnection.h"
 #include "journal/JournalReading.h"
+#include "journal/JournalSchema.h"
 #include "journal/JournalWrites.h"
 #include "journal/JunitExport.h"
 #include "journal/OpenHtfExport.h"
@@ -171,6 +174,8 @@ class TestJournal : public QObject
 
 private slots:
     void init();
+    void location_data();
+    void location();
     void roundTrip_readsBackEveryField_data();
     void roundTrip_readsBackEveryField();
     void rework_marksAPassedSerialOnly_data();
@@ -182,6 +187,7 @@ private slots:
     void refusedFile_isNeitherOpenedNorChanged();
     void failedWrite_reportsAndLeavesNoHalfRecord();
     void durability_walAndFullSync();
+    void olderFile_isBroughtUpToDateByItsStation();
     void statistics_data();
     void statistics();
     void jsonLines_followOpenHtfsTestRecord();
@@ -245,6 +251,61 @@ QList<UnitRecord> TestJournal::readAll()
     if (!records)
         qWarning("read: %s", qPrintable(error));
     return records.value_or(QList<UnitRecord>());
+}
+
+void TestJournal::location_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parsed"); // kind|host|port|database|user, or the error's words
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a file") << "line/journal.sqlite" << "file|line/journal.sqlite" << false;
+    QTest::newRow("a path with a colon") << "C:/journal.sqlite" << "file|C:/journal.sqlite" << false;
+    QTest::newRow("host and database") << "postgresql://db.line1/velka" << "server|db.line1|-1|velka|" << false;
+    QTest::newRow("postgres://, user, port") << "postgres://station3@db.line1:5433/velka"
+                                             << "server|db.line1|5433|velka|station3" << false;
+    QTest::newRow("scheme in capitals") << "PostgreSQL://h/velka" << "server|h|-1|velka|" << false;
+    QTest::newRow("a socket's folder") << "postgresql://%2Fvar%2Frun%2Fpostgresql/velka"
+                                       << "server|/var/run/postgresql|-1|velka|" << false;
+    QTest::newRow("libpq's default host") << "postgresql:///velka" << "server||-1|velka|" << false;
+    QTest::newRow("IPv6 and port") << "postgresql://[fe80::1]:5432/velka" << "server|fe80::1|5432|velka|" << false;
+    QTest::newRow("port 1") << "postgresql://h:1/velka" << "server|h|1|velka|" << false;
+    QTest::newRow("port 65535") << "postgresql://h:65535/velka" << "server|h|65535|velka|" << false;
+    QTest::newRow("port 0") << "postgresql://h:0/velka" << "port from 1 to 65535, not \"0\"" << true;
+    QTest::newRow("port 65536") << "postgresql://h:65536/velka" << "not \"65536\"" << true;
+    QTest::newRow("no port after the colon") << "postgresql://h:/velka" << "not \"\"" << true;
+    QTest::newRow("a password") << "postgresql://station:s3cret@h/velka" << "~/.pgpass" << true;
+    QTest::newRow("an empty password") << "postgresql://station:@h/velka" << "PGPASSWORD" << true;
+    QTest::newRow("a password parameter") << "postgresql://h/velka?password=s3cret" << "PGPASSFILE" << true;
+    QTest::newRow("parameters") << "postgresql://h/velka?sslmode=require" << "takes no parameters" << true;
+    QTest::newRow("no database") << "postgresql://h" << "names no database" << true;
+    QTest::newRow("no database after /") << "postgresql://h/" << "names no database" << true;
+    QTest::newRow("a path") << "postgresql://h/velka/more" << "not one database" << true;
+    QTest::newRow("two hosts") << "postgresql://h1,h2/velka" << "several servers" << true;
+    QTest::newRow("a broken escape") << "postgresql://%zz/velka" << "broken %-escape" << true;
+    QTest::newRow("a control character") << "postgresql://h/vel%0Aka" << "control character" << true;
+    QTest::newRow("another database") << "mysql://h/velka" << "mysql:// names no journal" << true;
+    QTest::newRow("nothing") << " " << "no journal given" << true;
+}
+
+void TestJournal::location()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, parsed);
+    QFETCH(bool, refused);
+    QString error;
+    const std::optional<JournalLocation> location = parseJournalLocation(text, &error);
+    QCOMPARE(!location, refused);
+    if (refused) {
+        QVERIFY2(error.contains(parsed), qPrintable(error));
+        QVERIFY(!error.contains(QLatin1String("s3cret"))); // never shown again
+        return;
+    }
+    const QString found = location->isServer()
+        ? QStringLiteral("server|%1|%2|%3|%4").arg(location->host).arg(location->port).arg(location->database, location->user)
+        : QStringLiteral("file|") + location->path;
+    QCOMPARE(found, parsed);
+    // The URL a message shows reads back as the same location.
+    QCOMPARE(parseJournalLocation(location->displayName(), &error), location);
 }
 
 void TestJournal::roundTrip_readsBackEveryField_data()
@@ -406,8 +467,8 @@ void TestJournal::refusedFile_isNeitherOpenedNorChanged_data()
 {
     QTest::addColumn<QStringList>("statements"); // run on a new database; empty: a text file
     QTest::addColumn<QString>("error");
-    QTest::newRow("newer schema") << QStringList{"UPDATE journal_info SET value = '2' WHERE key = 'schema_version'"}
-                                  << "schema version 2";
+    QTest::newRow("newer schema") << QStringList{"UPDATE journal_info SET value = '3' WHERE key = 'schema_version'"}
+                                  << "schema version 3";
     QTest::newRow("another program's database") << QStringList{"CREATE TABLE notes (text TEXT)"} << "not a journal";
     QTest::newRow("another format") << QStringList{"UPDATE journal_info SET value = 'x' WHERE key = 'format'"}
                                     << "not a journal";
@@ -488,7 +549,35 @@ void TestJournal::durability_walAndFullSync()
     QVERIFY(connection.exec(QStringLiteral("PRAGMA synchronous=OFF"), &error));
     QVERIFY2(connection.makeDurable(&error), qPrintable(error));
     QCOMPARE(connection.value(QStringLiteral("PRAGMA synchronous"), &error).toInt(), 2);
+    QCOMPARE(scalar(path(), QStringLiteral("SELECT value FROM journal_info WHERE key = 'schema_version'")).toInt(),
+             JournalSchema::Version);
+}
+
+void TestJournal::olderFile_isBroughtUpToDateByItsStation()
+{
+    // A journal of schema version 1 with the attempts of two stations.
+    {
+        JournalConnection connection(path(), JournalConnection::Access::ReadWrite);
+        QString error;
+        QVERIFY(connection.open(&error));
+        QVERIFY2(JournalSchema::create(connection, &error, 1), qPrintable(error));
+        bool rework = false;
+        for (const QString &station : {QStringLiteral("B"), QStringLiteral("A")})
+            QVERIFY2(JournalWrites::beginAttempt(connection, station, unit(1, UnitOutcome::Running, T0, 0), &rework, &error),
+                     qPrintable(error));
+    }
+    QCOMPARE(readAll().size(), 2); // a report reads it as it is
     QCOMPARE(scalar(path(), QStringLiteral("SELECT value FROM journal_info WHERE key = 'schema_version'")).toInt(), 1);
+    JournalPtr journal = open(QStringLiteral("C"));
+    QVERIFY(journal);
+    QCOMPARE(journal->interruptedAttempts(), QStringList()); // the others' attempts stay theirs
+    QCOMPARE(scalar(path(), QStringLiteral("SELECT value FROM journal_info WHERE key = 'schema_version'")).toInt(),
+             JournalSchema::Version);
+    QCOMPARE(scalar(path(), QStringLiteral("SELECT group_concat(station || ':' || lock_key, ' ') FROM "
+                                           "(SELECT * FROM stations ORDER BY lock_key)"))
+                 .toString(),
+             QStringLiteral("A:1 B:2 C:3"));
+    QCOMPARE(readAll().size(), 2);
 }
 
 namespace {
@@ -508,6 +597,28 @@ QStringList failureList(const YieldStatistics &s)
     QStringList list;
     for (const FailureCount &f : s.failures)
         list << QStringLiteral("%1/%2x%3").arg(f.step, f.reasonCode).arg(f.count);
+    return list;
+}
+
+UnitRecord on(const QString &station, UnitRecord record)
+{
+    record.station = station;
+    return record;
+}
+
+QStringList stationList(const YieldStatistics &s)
+{
+    QStringList list;
+    for (const StationCount &c : s.stationCounts)
+        list << QStringLiteral("%1:%2/%3/%4/%5/%6/%7/%8")
+                    .arg(c.station)
+                    .arg(c.units)
+                    .arg(c.pass)
+                    .arg(c.fail)
+                    .arg(c.errors)
+                    .arg(c.modules)
+                    .arg(qRound(c.firstPassYield * 100))
+                    .arg(qRound(c.finalYield * 100));
     return list;
 }
 
@@ -533,6 +644,8 @@ void TestJournal::statistics_data()
     QTest::addColumn<double>("meanSeconds");
     QTest::addColumn<QStringList>("failures");
     QTest::addColumn<QStringList>("slotCounts"); // slot:units/pass/fail/errors
+    // station:units/pass/fail/errors/modules/first-pass %/final %
+    QTest::addColumn<QStringList>("stationCounts");
 
     const auto P = UnitOutcome::Pass;
     const auto F = UnitOutcome::Fail;
@@ -540,16 +653,17 @@ void TestJournal::statistics_data()
     // Without --since the period runs from the first start to the last end: 25 minutes here.
     QTest::newRow("a rework that passes counts in the final yield only")
         << QList{at(1, F, 0, 5), at(1, P, 10, 15), at(2, P, 20, 25)} << -1 << 999 << 2 << 1 << 2 << 7.2 << 300.0
-        << QStringList{vm + "1"} << QStringList{"Slot 1:3/2/1/0"};
+        << QStringList{vm + "1"} << QStringList{"Slot 1:3/2/1/0"} << QStringList{"A:3/2/1/0/2/50/100"};
     QTest::newRow("a pass then a fail: the last attempt decides the final yield")
         << QList{at(1, P, 0, 30), at(1, F, 30, 60)} << -1 << 999 << 1 << 1 << 0 << 2.0 << 1800.0
-        << QStringList{vm + "1"} << QStringList{"Slot 1:2/1/1/0"};
+        << QStringList{vm + "1"} << QStringList{"Slot 1:2/1/1/0"} << QStringList{"A:2/1/1/0/1/100/0"};
     QTest::newRow("serial 0 and an unread serial: every attempt a module of its own")
         << QList{at(0, F, 0, 1, "Slot 2"), at(0, P, 1, 2, "Slot 10"), at(-1, UnitOutcome::Error, 2, 3, "Slot 2")} << -1
-        << 999 << 3 << 1 << 1 << 60.0 << 60.0 << QStringList{vm + "2"} << QStringList{"Slot 2:2/0/1/1", "Slot 10:1/1/0/0"};
+        << 999 << 3 << 1 << 1 << 60.0 << 60.0 << QStringList{vm + "2"} << QStringList{"Slot 2:2/0/1/1", "Slot 10:1/1/0/0"}
+        << QStringList{"A:3/1/1/1/3/33/33"};
     QTest::newRow("a running attempt is no module yet and has no time")
         << QList{at(1, UnitOutcome::Running, 0, 0), at(2, P, 0, 60)} << -1 << 999 << 1 << 1 << 1 << 1.0 << 3600.0
-        << QStringList() << QStringList{"Slot 1:2/1/0/0"};
+        << QStringList() << QStringList{"Slot 1:2/1/0/0"} << QStringList{"A:2/1/0/0/1/100/100"};
     QTest::newRow("failures most frequent first, ties in the order they happened")
         << QList{at(1, F, 0, 1), at(2, F, 1, 2),
                  at(3, F, 2, 3, "Slot 1", UnitStep::Identify, "no_answer"),
@@ -559,14 +673,20 @@ void TestJournal::statistics_data()
                  at(7, UnitOutcome::Error, 6, 7, "Slot 1", UnitStep::Restart, "module_removed")}
         << -1 << 999 << 7 << 0 << 0 << 60.0 << 60.0
         << QStringList{"identify/no_answerx3", vm + "2", "/interruptedx1", "restart/module_removedx1"}
-        << QStringList{"Slot 1:7/0/5/2"};
+        << QStringList{"Slot 1:7/0/5/2"} << QStringList{"A:7/0/5/2/7/0/0"};
     // --since 0 to now 120: the attempt that began before and ended at the start counts, as
     // does the one that ended just now; the one still running does not.
     QTest::newRow("units per hour over --since to now")
         << QList{at(1, P, -5, 0), at(2, P, 0, 10), at(3, P, 10, 20), at(4, P, 100, 120), at(5, UnitOutcome::Running, 110, 0)}
-        << 0 << 120 << 4 << 4 << 4 << 2.0 << 675.0 << QStringList() << QStringList{"Slot 1:5/4/0/0"};
+        << 0 << 120 << 4 << 4 << 4 << 2.0 << 675.0 << QStringList() << QStringList{"Slot 1:5/4/0/0"}
+        << QStringList{"A:5/4/0/0/4/100/100"};
     QTest::newRow("nothing in the period") << QList<UnitRecord>() << 0 << 60 << 0 << 0 << 0 << 0.0 << 0.0
-                                           << QStringList() << QStringList();
+                                           << QStringList() << QStringList() << QStringList();
+    // A module failed at A and passed at B: the line's first attempt failed, B's first passed.
+    QTest::newRow("a line: its yield and each station's")
+        << QList{at(1, F, 0, 5), on("B", at(1, P, 10, 15)), on("B", at(2, P, 20, 25)), at(3, P, 20, 30)} << -1 << 999
+        << 3 << 2 << 3 << 8.0 << 375.0 << QStringList{vm + "1"} << QStringList{"Slot 1:4/3/1/0"}
+        << QStringList{"A:2/1/1/0/2/50/50", "B:2/2/0/0/2/100/100"};
 }
 
 void TestJournal::statistics()
@@ -590,6 +710,7 @@ void TestJournal::statistics()
     QTEST(s.meanUnitSeconds, "meanSeconds");
     QTEST(failureList(s), "failures");
     QTEST(slotList(s), "slotCounts");
+    QTEST(stationList(s), "stationCounts");
 }
 
 void TestJournal::jsonLines_followOpenHtfsTestRecord()
@@ -754,7 +875,16 @@ void TestJournal::command_data()
     QTest::newRow("unknown format") << QStringList{"{journal}", "--export", "xls", "-o", "x"} << 2
                                     << "csv, jsonl or junit";
     QTest::newRow("bad date") << QStringList{"{journal}", "--since", "gestern"} << 2 << "not gestern";
-    QTest::newRow("two journals") << QStringList{"{journal}", "{journal}"} << 2 << "one journal file";
+    QTest::newRow("two journals") << QStringList{"{journal}", "{journal}"} << 2 << "takes one journal, not 2";
+    QTest::newRow("per station") << QStringList{"{journal}"} << 0 << "  A            3      2      1              0      50.0 %  100.0 %";
+    QTest::newRow("per station, json") << QStringList{"{journal}", "--json"} << 0
+                                       << "\"stations\":[{\"errors\":0,\"fail\":1,\"finalYield\":1,\"firstPassYield\":0.5,"
+                                          "\"modules\":2,\"pass\":2,\"station\":\"A\",\"units\":3}]";
+    QTest::newRow("init: up to date already") << QStringList{"init", "{journal}"} << 0 << "nothing changed";
+    QTest::newRow("migrate: a missing file") << QStringList{"migrate", "{dir}/none.sqlite"} << 3 << "no such file";
+    QTest::newRow("init with --since") << QStringList{"init", "{journal}", "--since", "2026-03-07"} << 2
+                                       << "journal init takes no --since";
+    QTest::newRow("a URL with a password") << QStringList{"postgresql://a:secret@h/velka"} << 2 << "~/.pgpass";
 }
 
 void TestJournal::command()
