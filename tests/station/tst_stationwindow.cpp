@@ -281,7 +281,10 @@ void TestStationWindow::window_runsUnitsAndShowsThem()
                  && text.endsWith(QLatin1String("PASS")),
              qPrintable(text));
 
-    // The yield page reads the journal off the window's thread, and exports it.
+    // The yield page reads the journal off the window's thread (once the units' completions
+    // are on the disk), and exports it.
+    for (const auto &slot : window->station()->stationSlots())
+        QTRY_VERIFY(!slot->isCompleting());
     YieldDialog *yield = window->showYield();
     QTRY_VERIFY(!yield->isLoading());
     QVERIFY2(yield->summary().startsWith(QLatin1String("2 Einheiten, PASS 2, FEHLER 0, Erstausbeute 100.0 %")),
