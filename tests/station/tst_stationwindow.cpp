@@ -218,13 +218,7 @@ void TestStationWindow::options()
 
 ModuleSimulator &TestStationWindow::addModule(quint16 serial)
 {
-    auto sim = std::make_unique<ModuleSimulator>();
-    SimModule module;
-    module.setSerial(serial);
-    sim->putIn(module);
-    if (!sim->open())
-        qFatal("no pseudo-terminal");
-    m_sims.push_back(std::move(sim));
+    m_sims.push_back(moduleInFixture(serial));
     return *m_sims.back();
 }
 
