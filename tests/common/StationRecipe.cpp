@@ -24,6 +24,8 @@ std::unique_ptr<ModuleSimulator> moduleInFixture(quint16 serial)
     SimModule module;
     module.setSerial(serial);
     sim->putIn(module);
+    // A bootloader that counts faster than a real one: the updates of the tests take less time.
+    sim->setCountdownInterval(150);
     if (!sim->open())
         qFatal("no pseudo-terminal");
     ModuleSimulator *s = sim.get();

@@ -23,6 +23,7 @@ struct StationRecipe
     LoadedRecipe write(const QString &folder) const;
 };
 
-// A simulated module with serial number `serial` in its fixture, on a line that is open. Once
-// an update has given it a whole application it tells the recipe's firmware version, 01.30.
+// A simulated module with serial number `serial` in its fixture, on a line that is open, its
+// bootloader counting every 150 ms. Once an update has given it a whole application it tells
+// the recipe's firmware version, 01.30.
 std::unique_ptr<ModuleSimulator> moduleInFixture(quint16 serial);
