@@ -9,6 +9,8 @@
 //   - the journal's time per unit: a slot waiting for its record to begin, and for its
 //     completion to be confirmed (median and longest); goal < 20 ms;
 //   - the station's CPU time per unit (this process: the slots, their sessions and the journal);
+//   - the operator's window on the same 16 slots: the time from a slot's state change to its
+//     tile drawn anew (median, 99th percentile, longest): goal <= 50 ms;
 //   - then units without pacing up to 1000 in all, and the resident memory after the first
 //     round and at the end: no growth beyond a few MB is expected.
 //
@@ -25,8 +27,11 @@
 #include "core/station/Station.h"
 #include "core/workflow/Clock.h"
 #include "journal/SqliteJournal.h"
+#include "station/StationTile.h"
+#include "station/StationWindow.h"
+#include "ui/common/QtUserInteraction.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -75,6 +80,14 @@ double median(std::vector<double> values)
 double longest(const std::vector<double> &values)
 {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(share * double(values.size())))];
 }
 
 double cpuMs()
@@ -249,7 +262,10 @@ std::unique_ptr<Station> makeStation(const LoadedRecipe &recipe, SqliteJournal &
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The window is drawn as on a screen, into memory: no display needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int totalUnits = argc > 1 ? std::max(Slots, atoi(argv[1])) : 1000;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     QTemporaryDir dir;
@@ -326,6 +342,51 @@ int main(int argc, char *argv[])
                 longest(figures.completeMs));
     std::printf("station CPU per unit           %7.1f ms (%zu units)\n", figures.cpuMs / double(figures.unitMs.size()),
                 figures.unitMs.size());
+    std::fflush(stdout);
+
+    // The operator's window on the same slots: from a slot's change to its tile drawn anew.
+    std::vector<double> drawMs;
+    {
+        StationOptions options;
+        options.recipe = recipePath;
+        options.journal = dir.filePath(QStringLiteral("window.sqlite"));
+        options.station = QStringLiteral("bench-window");
+        for (int i = 0; i < Slots; ++i)
+            options.slotPorts << SlotPort{QStringLiteral("Platz %1").arg(i + 1), paced[size_t(i)].device};
+        QtUserInteraction ui;
+        StationWindow window(options, ui, clock);
+        window.show();
+        while (!window.isJournalOpen())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        window.startStation();
+        Station &station = *window.station();
+        QElapsedTimer watch;
+        watch.start();
+        std::vector<qint64> changedAt(Slots, -1);
+        std::vector<TileLook> shown(Slots);
+        for (int i = 0; i < Slots; ++i) {
+            shown[size_t(i)] = window.tiles()[i]->look();
+            QObject::connect(window.tiles()[i], &StationTile::drawn, &window, [&, i] {
+                if (changedAt[size_t(i)] >= 0)
+                    drawMs.push_back(double(watch.nsecsElapsed() - changedAt[size_t(i)]) / 1e6);
+                changedAt[size_t(i)] = -1;
+            });
+        }
+        // After the window's own handler: the tile has its new look and waits to be drawn.
+        QObject::connect(&station, &Station::slotChanged, &window, [&](int index) {
+            const TileLook &look = window.tiles()[index]->look();
+            if (look != shown[size_t(index)] && changedAt[size_t(index)] < 0)
+                changedAt[size_t(index)] = watch.nsecsElapsed();
+            shown[size_t(index)] = look;
+        });
+        Figures windowFigures;
+        if (!runStation(station, paced, Slots * rounds, serial, windowFigures))
+            return 1;
+        station.abort();
+    }
+    std::printf("window: slot change -> drawn   %7.1f ms median, %.1f ms 99th percentile, %.1f ms longest "
+                "(%zu changes; goal <= 50 ms)\n",
+                median(drawMs), percentile(drawMs, 0.99), longest(drawMs), drawMs.size());
     std::fflush(stdout);
     paced.clear();
 

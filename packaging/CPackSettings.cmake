@@ -6,7 +6,11 @@ set(CPACK_PACKAGE_NAME "velka")
 set(CPACK_PACKAGE_VENDOR "Velka Funktechnik")
 set(CPACK_PACKAGE_CONTACT "Velka Funktechnik <support@velka-funk.example>")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configuration tool for Velka radio I/O modules")
+# Each package has its own summary, the first line of its description. CPack would put a
+# package-wide one (by default the project's description) before it, unless that is CPack's own
+# placeholder: so the placeholder it is.
+set(velka_summary "Configuration tool for Velka radio I/O modules")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "velka built using CMake")
 # One paragraph, in lines short enough for the control file.
 set(CPACK_PACKAGE_DESCRIPTION "Reads the configuration of a Velka radio I/O module, edits it (station\n\
 role, radio addresses, channel, power, timeouts, RS485 peripheral, output\n\
@@ -21,8 +25,8 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL velka station)
 set(CPACK_DEBIAN_VELKA_PACKAGE_NAME "velka")
 set(CPACK_DEBIAN_STATION_PACKAGE_NAME "velka-station")
-set(CPACK_COMPONENT_VELKA_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
-set(CPACK_COMPONENT_STATION_DESCRIPTION "Production station for Velka radio I/O modules\n\
+set(CPACK_DEBIAN_VELKA_DESCRIPTION "${velka_summary}\n${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_STATION_DESCRIPTION "Production station for Velka radio I/O modules\n\
 The operator's window of a production line that programs Velka radio I/O\n\
 modules: a tile per test fixture, a unit started when a module is put in\n\
 (firmware, configuration with verify, radio check), every unit recorded in a\n\

@@ -2,13 +2,12 @@
 #include "core/workflow/Clock.h"
 #include "ui/main/Program.h"
 #include "ui/main/TFVelka.h"
+#include "ui/common/ProgramStart.h"
 #include "ui/common/QtUserInteraction.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 const char HelpText[] =
@@ -38,42 +37,19 @@ const char HelpText[] =
     "velka-cli reads, writes and compares modules from a terminal; velka-sim is a simulated\n"
     "module to try the tool on.\n";
 
-// Answered before anything looks for a display, so a terminal without one (and help2man) gets them.
-bool hasOption(int argc, char *argv[], const char *name, const char *shortName = nullptr)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0 || (shortName && std::strcmp(argv[i], shortName) == 0))
-            return true;
-    }
-    return false;
-}
-
-// Without any display Qt would abort; say what is missing instead.
-bool displayAvailable()
-{
-#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
-    auto set = [](const char *name) {
-        const char *value = std::getenv(name);
-        return value && *value;
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
-#else
-    return true;
-#endif
-}
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    if (hasOption(argc, argv, "--help", "-h")) {
+    if (ProgramStart::hasOption(argc, argv, "--help", "-h")) {
         std::fputs(HelpText, stdout);
         return 0;
     }
-    if (hasOption(argc, argv, "--version")) {
+    if (ProgramStart::hasOption(argc, argv, "--version")) {
         std::printf("velka %s\n", qUtf8Printable(ProgramInfo::versionText()));
         return 0;
     }
-    if (!displayAvailable()) {
+    if (!ProgramStart::displayAvailable()) {
         std::fprintf(stderr,
                      "velka: no graphical display found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                      "       Start the tool from a desktop session, or under a virtual display "

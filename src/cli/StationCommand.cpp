@@ -3,9 +3,7 @@
 #include "cli/ArgumentWalker.h"
 #include "cli/Console.h"
 #include "cli/PortOutcome.h"
-#include "core/link/PortTarget.h"
 #include "cli/StationDisplay.h"
-#include "core/link/PortTarget.h"
 #include "core/station/Station.h"
 #include "core/workflow/Clock.h"
 #include "journal/JournalLocation.h"
@@ -162,17 +160,8 @@ int runStationCommand(const QStringList &argumentsAfterTheWordStation)
     setup.manualStart = a.manualStart;
     setup.units = a.units;
     Station line(recipe, *journal, setup, clock);
-    for (const SlotPort &slot : a.slotList) {
-        const PortTarget target = PortTarget::parse(slot.port, &error);
-        PortLine port = openableChannel(target);
-        SlotLine slotLine;
-        slotLine.name = slot.name;
-        slotLine.port = target.name;
-        slotLine.adapterSerial = target.serial;
-        slotLine.adapters = std::move(port.adapters);
-        slotLine.channel = std::move(port.channel);
-        line.addSlot(std::move(slotLine));
-    }
+    for (const SlotPort &slot : a.slotList)
+        line.addSlot(slot);
 
     const StationDisplay::Mode mode = a.json ? StationDisplay::Mode::Json
         : Console::stdoutIsTerminal()        ? StationDisplay::Mode::Terminal

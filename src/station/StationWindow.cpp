@@ -1,6 +1,5 @@
 #include "station/StationWindow.h"
 
-#include "core/link/PortTarget.h"
 #include "core/session/ModuleSession.h"
 #include "core/station/Station.h"
 #include "core/station/StationJournal.h"
@@ -352,18 +351,8 @@ void StationWindow::startStation()
     setup.workOrder = m_workOrder->text().trimmed();
     setup.manualStart = m_options.manualStart;
     m_station = std::make_unique<Station>(*m_recipe, *m_journal, setup, m_clock);
-    for (const SlotPort &slot : std::as_const(m_options.slotPorts)) {
-        QString error;
-        const PortTarget target = PortTarget::parse(slot.port, &error);
-        PortLine port = openableChannel(target);
-        SlotLine line;
-        line.name = slot.name;
-        line.port = target.name;
-        line.adapterSerial = target.serial;
-        line.adapters = std::move(port.adapters);
-        line.channel = std::move(port.channel);
-        m_station->addSlot(std::move(line));
-    }
+    for (const SlotPort &slot : std::as_const(m_options.slotPorts))
+        m_station->addSlot(slot);
     Station *station = m_station.get();
     connect(station, &Station::slotChanged, this, [this](int index) {
         const SlotView &view = m_station->stationSlots()[size_t(index)]->view();

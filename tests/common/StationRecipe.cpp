@@ -1,6 +1,7 @@
 #include "common/StationRecipe.h"
 
 #include "FirmwareFileWriter.h"
+#include "ModuleSimulator.h"
 #include "ModuleFirmware.h"
 #include "core/files/ConfigFile.h"
 
@@ -16,6 +17,24 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 }
 
 } // namespace
+
+std::unique_ptr<ModuleSimulator> moduleInFixture(quint16 serial)
+{
+    auto sim = std::make_unique<ModuleSimulator>();
+    SimModule module;
+    module.setSerial(serial);
+    sim->putIn(module);
+    // A bootloader that counts faster than a real one: the updates of the tests take less time.
+    sim->setCountdownInterval(150);
+    if (!sim->open())
+        qFatal("no pseudo-terminal");
+    ModuleSimulator *s = sim.get();
+    QObject::connect(s, &ModuleSimulator::bootloaderLeft, s, [s] {
+        if (s->module().bootloader().applicationComplete())
+            s->module().version = {0x01, 0x30};
+    });
+    return sim;
+}
 
 LoadedRecipe StationRecipe::write(const QString &folder) const
 {

@@ -43,6 +43,9 @@ if [ ! -f "$deb" ]; then
   exit 1
 fi
 
+station_deb="$work/out/velka-station_${version}_${arch}.deb"
+[ -f "$station_deb" ] || fail "no package velka-station_${version}_${arch}.deb; cpack made: $(ls "$work/out")"
+
 # --- the file list -------------------------------------------------------------------------
 programs=(velka velka-cli velka-sim)
 expected=(
@@ -212,8 +215,66 @@ if [ -x "$bin/velka" ]; then
   fi
 fi
 
+# --- velka-station: its own package, beside velka's ------------------------------------------
+if [ -f "$station_deb" ]; then
+  station_expected=(
+    ./usr/bin/velka-station
+    ./usr/share/man/man1/velka-station.1.gz
+    ./usr/share/applications/velka-station.desktop
+    ./usr/share/mime/packages/velka-station.xml
+    ./usr/share/metainfo/example.velka_funk.velka_station.metainfo.xml
+    ./usr/share/doc/velka-station/copyright
+    ./usr/share/doc/velka-station/changelog.gz
+    ./usr/share/icons/hicolor/scalable/apps/velka-station.svg
+  )
+  dpkg-deb -c "$station_deb" | awk '$1 ~ /^-/ { print $6 }' | sort >"$work/station-files"
+  printf '%s\n' "${station_expected[@]}" | sort >"$work/station-expected"
+  if ! diff -u "$work/station-expected" "$work/station-files" >"$work/station-files.diff"; then
+    fail "velka-station holds other files than expected (- missing, + unexpected):"
+    cat "$work/station-files.diff" >&2
+  fi
+  [ "$(dpkg-deb -f "$station_deb" Package)" = velka-station ] || fail "the station's package is not named velka-station"
+  station_depends=$(dpkg-deb -f "$station_deb" Depends)
+  # The SQL drivers are plugins: named, since dpkg-shlibdeps cannot see them.
+  for library in libqt6widgets6 libqt6serialport6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql; do
+    [[ ", $station_depends," == *", $library "* || ", $station_depends," == *", $library,"* ]] \
+      || fail "velka-station's Depends lacks $library: $station_depends"
+  done
+  [[ ", $depends," == *", libqt6sql6-psql,"* || ", $depends," == *", libqt6sql6-psql "* ]] \
+    || fail "velka's Depends lacks libqt6sql6-psql (velka-cli station on a server): $depends"
+  if ! lintian --fail-on error "$station_deb" >"$work/station-lintian" 2>&1; then
+    fail "lintian finds errors in velka-station:"
+    cat "$work/station-lintian" >&2
+  else
+    grep -v 'root privileges' "$work/station-lintian" || true
+  fi
+  sroot="$work/station-root"
+  dpkg-deb -x "$station_deb" "$sroot" || fail "dpkg-deb -x cannot unpack velka-station"
+  sdesktop="$sroot/usr/share/applications/velka-station.desktop"
+  desktop-file-validate "$sdesktop" >"$work/svalidate" 2>&1 || { fail "desktop-file-validate rejects velka-station.desktop:"; cat "$work/svalidate" >&2; }
+  grep -q '^Name=Velka Produktion$' "$sdesktop" || fail "the station's menu entry is not 'Velka Produktion'"
+  grep -Eq '^Exec=velka-station %f$' "$sdesktop" || fail "the station's desktop entry does not start velka-station with the file"
+  grep -q '^Icon=velka-station$' "$sdesktop" || fail "the station's desktop entry names another icon"
+  appstreamcli validate --no-net "$sroot/usr/share/metainfo/example.velka_funk.velka_station.metainfo.xml" \
+    >"$work/sappstream" 2>&1 || { fail "appstreamcli rejects the station's metainfo file:"; cat "$work/sappstream" >&2; }
+  mkdir -p "$work/smime/packages" && cp "$sroot/usr/share/mime/packages/velka-station.xml" "$work/smime/packages/"
+  update-mime-database "$work/smime" >/dev/null 2>&1 || fail "update-mime-database does not take velka-station.xml"
+  grep -qF ':application/x-velka-recipe:*.recipe' "$work/smime/globs2" 2>/dev/null \
+    || fail "the MIME database does not give *.recipe the recipe type"
+  [ "$(gzip -dc "$sroot/usr/share/doc/velka-station/changelog.gz" 2>/dev/null | head -1)" = "velka-station ($version) stable; urgency=medium" ] \
+    || fail "the station's changelog does not begin with velka-station $version"
+  gzip -dc "$sroot/usr/share/man/man1/velka-station.1.gz" 2>/dev/null | sed 's/\\-/-/g' >"$work/velka-station.1"
+  for word in "velka-station $version" --slot --journal postgresql:// --start "auto|manual"; do
+    grep -qF -- "$word" "$work/velka-station.1" || fail "velka-station.1 does not mention $word"
+  done
+  if ! out=$("${no_display[@]}" "$sroot/usr/bin/velka-station" --version 2>&1) || [ "$out" != "velka-station $version" ]; then
+    fail "velka-station --version without a display says '$out'"
+  fi
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) of the package failed" >&2
   exit 1
 fi
 echo "package $(basename "$deb") checked: $(wc -l <"$work/files") files, Depends: $depends"
+echo "package $(basename "$station_deb") checked: $(wc -l <"$work/station-files") files, Depends: $station_depends"

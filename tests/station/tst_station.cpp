@@ -95,19 +95,7 @@ void TestStation::makeRecipe(const RecipeChoice &choice)
 
 ModuleSimulator &TestStation::addModule(quint16 serial)
 {
-    auto sim = std::make_unique<ModuleSimulator>();
-    SimModule module;
-    module.setSerial(serial);
-    sim->putIn(module);
-    if (!sim->open())
-        qFatal("no pseudo-terminal");
-    // The recipe's firmware tells its own version once it runs.
-    ModuleSimulator *s = sim.get();
-    connect(s, &ModuleSimulator::bootloaderLeft, this, [s] {
-        if (s->module().bootloader().applicationComplete())
-            s->module().version = {0x01, 0x30};
-    });
-    m_sims.push_back(std::move(sim));
+    m_sims.push_back(moduleInFixture(serial));
     return *m_sims.back();
 }
 

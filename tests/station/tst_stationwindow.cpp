@@ -218,13 +218,7 @@ void TestStationWindow::options()
 
 ModuleSimulator &TestStationWindow::addModule(quint16 serial)
 {
-    auto sim = std::make_unique<ModuleSimulator>();
-    SimModule module;
-    module.setSerial(serial);
-    sim->putIn(module);
-    if (!sim->open())
-        qFatal("no pseudo-terminal");
-    m_sims.push_back(std::move(sim));
+    m_sims.push_back(moduleInFixture(serial));
     return *m_sims.back();
 }
 
@@ -281,7 +275,10 @@ void TestStationWindow::window_runsUnitsAndShowsThem()
                  && text.endsWith(QLatin1String("PASS")),
              qPrintable(text));
 
-    // The yield page reads the journal off the window's thread, and exports it.
+    // The yield page reads the journal off the window's thread (once the units' completions
+    // are on the disk), and exports it.
+    for (const auto &slot : window->station()->stationSlots())
+        QTRY_VERIFY(!slot->isCompleting());
     YieldDialog *yield = window->showYield();
     QTRY_VERIFY(!yield->isLoading());
     QVERIFY2(yield->summary().startsWith(QLatin1String("2 Einheiten, PASS 2, FEHLER 0, Erstausbeute 100.0 %")),

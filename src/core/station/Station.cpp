@@ -1,5 +1,7 @@
 #include "core/station/Station.h"
 
+#include "core/link/PortTarget.h"
+
 #include "core/station/StationJournal.h"
 #include "core/workflow/Clock.h"
 
@@ -78,6 +80,20 @@ void Station::addSlot(SlotLine line)
     connect(s, &StationSlot::notice, this, [this, index](const QString &text) { emit notice(index, text); });
     connect(s, &StationSlot::completed, this, &Station::checkFinished);
     m_slots.push_back(std::move(slot));
+}
+
+void Station::addSlot(const SlotPort &slot)
+{
+    QString error;
+    const PortTarget target = PortTarget::parse(slot.port, &error);
+    PortLine port = openableChannel(target);
+    SlotLine line;
+    line.name = slot.name;
+    line.port = target.name;
+    line.adapterSerial = target.serial;
+    line.adapters = std::move(port.adapters);
+    line.channel = std::move(port.channel);
+    addSlot(std::move(line));
 }
 
 void Station::start()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/station/Recipe.h"
+#include "core/station/SlotPorts.h"
 #include "core/station/StationSlot.h"
 #include "core/station/UnitRecord.h"
 
@@ -66,6 +67,8 @@ public:
     ~Station() override;
 
     void addSlot(SlotLine line);
+    // A slot on the port as the user names it (COMn, a device path, usb:SERIAL).
+    void addSlot(const SlotPort &slot);
     void start();
     // Enter at the terminal, the start button: every slot whose module waits for it starts.
     void startWaitingSlots();
