@@ -1,6 +1,7 @@
 #include "journal/ServerJournal.h"
 
 #include "journal/ServerJournalWorker.h"
+#include "journal/SqliteJournal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -70,7 +71,7 @@ std::unique_ptr<ServerJournal> openServerJournal(const JournalLocation &location
 
 QString journalSpoolPath(const QString &folder, const JournalLocation &location, const QString &station)
 {
-    const QString base = folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : folder;
+    const QString base = folder.isEmpty() ? stationDataFolder() : folder;
     // One spool per station and journal; the hash keeps any name and URL one short file name.
     const QByteArray key = (location.displayName() + QLatin1Char('\n') + station).toUtf8();
     const QString hash = QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16));

@@ -139,8 +139,14 @@ QString stationLockPath(const QString &journalPath, const QString &station)
         .arg(journalPath, QString::fromLatin1(QUrl::toPercentEncoding(station)));
 }
 
+QString stationDataFolder()
+{
+    // velka-cli station and velka-station run the same stations: one folder for both, so either
+    // finds the journal and the spool the other left.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("velka"));
+}
+
 QString defaultJournalPath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .filePath(QStringLiteral("journal.sqlite"));
+    return QDir(stationDataFolder()).filePath(QStringLiteral("journal.sqlite"));
 }

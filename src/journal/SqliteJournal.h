@@ -72,6 +72,10 @@ QString stationLockPath(const QString &journalPath, const QString &station);
 std::unique_ptr<StationJournal> openStationJournal(const QString &location, const QString &station,
                                                    const JournalOpenOptions &options, QString *error);
 
-// Where a station keeps its journal unless told otherwise: journal.sqlite in the program's data
+// Where a station keeps its journal unless told otherwise: journal.sqlite in the stations' data
 // folder, on a local disk (SQLite's WAL needs shared memory, which network shares do not give).
 QString defaultJournalPath();
+
+// The stations' data folder on this PC, the same for velka-cli and velka-station:
+// ~/.local/share/velka.
+QString stationDataFolder();
