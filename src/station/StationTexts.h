@@ -100,6 +100,7 @@ inline const QString ChartRate = QStringLiteral("Einheiten pro Stunde und Erstau
 inline const QString ChartFailures = QStringLiteral("Fehler nach Schritt und Grund");
 inline const QString NoUnits = QStringLiteral("Keine Einheiten im Zeitraum");
 inline const QString YieldSummary = QStringLiteral("%1 Einheiten, PASS %2, FEHLER %3, Erstausbeute %4, Endausbeute %5, %6 Einheiten/Stunde");
+inline const QString StationYield = QStringLiteral("%1: %2 Einheiten, PASS %3, Erstausbeute %4, Endausbeute %5");
 inline const QString Loading = QStringLiteral("Lese Journal …");
 inline const QString ExportCsv = QStringLiteral("Export CSV …");
 inline const QString ExportJsonLines = QStringLiteral("Export JSON Lines …");

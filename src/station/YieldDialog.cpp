@@ -35,6 +35,7 @@ YieldDialog::YieldDialog(const QString &journalLocation, UserInteraction &ui, QW
     , m_to(new QDateTimeEdit(this))
     , m_refresh(new QPushButton(StationTexts::Refresh, this))
     , m_summary(new QLabel(this))
+    , m_stations(new QLabel(this))
     , m_status(new QLabel(this))
     , m_rate(new RateChart(this))
     , m_failures(new FailureChart(this))
@@ -74,6 +75,7 @@ YieldDialog::YieldDialog(const QString &journalLocation, UserInteraction &ui, QW
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(choose);
     layout->addWidget(m_summary);
+    layout->addWidget(m_stations);
     layout->addWidget(new QLabel(StationTexts::ChartRate, this));
     layout->addWidget(m_rate, 2);
     layout->addWidget(new QLabel(StationTexts::ChartFailures, this));
@@ -158,6 +160,16 @@ void YieldDialog::onRead(const std::optional<QList<UnitRecord>> &records, const 
     // Bars on whole hours (or days), as a clock shows them.
     const qint64 local = QDateTime::fromMSecsSinceEpoch(startMs).offsetFromUtc() * 1000LL;
     const qint64 firstBar = startMs - (startMs + local) % bucket;
+    QStringList stations;
+    for (const StationCount &c : s.stationCounts)
+        stations << StationTexts::StationYield.arg(c.station)
+                        .arg(c.units)
+                        .arg(c.pass)
+                        .arg(c.modules > 0 ? percent(c.firstPassYield) : StationTexts::NoYield)
+                        .arg(c.modules > 0 ? percent(c.finalYield) : StationTexts::NoYield);
+    // One station says nothing the summary does not.
+    m_stations->setText(stations.size() > 1 ? stations.join(QLatin1Char('\n')) : QString());
+    m_stations->setVisible(stations.size() > 1);
     m_rate->setSeries(rateSeries(m_records, firstBar, endMs, bucket), bucket);
     m_failures->setFailures(s.failures);
     m_status->clear();
@@ -206,3 +218,4 @@ void YieldDialog::exportAs(Export format)
 
 QString YieldDialog::summary() const { return m_summary->text(); }
 QString YieldDialog::status() const { return m_status->text(); }
+QString YieldDialog::stationSummary() const { return m_stations->text(); }

@@ -31,6 +31,7 @@ public:
     const RateChart &rateChart() const { return *m_rate; }
     const FailureChart &failureChart() const { return *m_failures; }
     QString summary() const;
+    QString stationSummary() const;
     QString status() const;
     bool isLoading() const { return m_loading; }
 
@@ -51,6 +52,7 @@ private:
     QDateTimeEdit *m_to;
     QPushButton *m_refresh;
     QLabel *m_summary;
+    QLabel *m_stations; // a line per station of the line
     QLabel *m_status;
     RateChart *m_rate;
     FailureChart *m_failures;

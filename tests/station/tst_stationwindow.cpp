@@ -14,6 +14,7 @@
 #include "station/YieldCharts.h"
 #include "station/YieldDialog.h"
 #include "station/YieldSeries.h"
+#include "journal/SqliteJournal.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 #include <memory>
@@ -72,6 +74,7 @@ private slots:
     void options_data();
     void options();
     void window_runsUnitsAndShowsThem();
+    void yield_perStationOfALine_andAServerOutOfReach();
     void window_closedWhileUnitsRun_data();
     void window_closedWhileUnitsRun();
 
@@ -294,6 +297,49 @@ void TestStationWindow::window_runsUnitsAndShowsThem()
     QFile csv(m_dir->filePath(QStringLiteral("units.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));
     QCOMPARE(csv.readAll().count("\r\n"), 3); // the header and two units
+}
+
+void TestStationWindow::yield_perStationOfALine_andAServerOutOfReach()
+{
+    // Two stations of a line in one journal, the last hour.
+    const QString path = m_dir->filePath(QStringLiteral("line.sqlite"));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QList<std::tuple<QString, qint64, UnitOutcome>> units = {
+        {QStringLiteral("A"), 1, UnitOutcome::Fail}, {QStringLiteral("A"), 1, UnitOutcome::Pass},
+        {QStringLiteral("B"), 2, UnitOutcome::Pass}};
+    for (const auto &[station, serial, outcome] : units) {
+        QString error;
+        std::unique_ptr<SqliteJournal> journal = openSqliteJournal(path, station, {}, &error);
+        QVERIFY2(journal, qPrintable(error));
+        UnitRecord r = ended(outcome, outcome == UnitOutcome::Fail ? std::optional(UnitStep::Configuration) : std::nullopt,
+                             outcome == UnitOutcome::Fail ? QStringLiteral("verify_mismatch") : QString());
+        r.attemptId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        r.station = station;
+        r.moduleSerial = serial;
+        r.startMs = now - 60000 + serial;
+        r.endMs = now - 30000 + int(outcome);
+        QSignalSpy completed(journal.get(), &StationJournal::attemptCompleted);
+        journal->beginAttempt(r);
+        journal->completeAttempt(r);
+        QTRY_COMPARE(completed.count(), 1);
+    }
+    YieldDialog yield(path, m_ui);
+    yield.refresh();
+    QTRY_VERIFY(!yield.isLoading());
+    QCOMPARE(yield.stationSummary(), QStringLiteral("A: 2 Einheiten, PASS 1, Erstausbeute 0.0 %, Endausbeute 100.0 %\n"
+                                                    "B: 1 Einheiten, PASS 1, Erstausbeute 100.0 %, Endausbeute 100.0 %"));
+    QCOMPARE(yield.failureChart().labels(), QStringList{"Konfiguration – Verify-Fehler (1)"});
+
+    // A line's server out of reach: the window says so and starts nothing, and never waits.
+    StationOptions options;
+    options.journal = QStringLiteral("postgresql://%2Fnonexistent%2Fvelka/velka");
+    options.slotPorts << SlotPort{QStringLiteral("Platz 1"), QStringLiteral("/nonexistent/ttyUSB0")};
+    StationWindow window(options, m_ui, m_clock);
+    window.show();
+    QVERIFY(!window.isJournalOpen());
+    QTRY_VERIFY2_WITH_TIMEOUT(control<QLabel>(&window, "journalState")->text().startsWith(QStringLiteral("Journal nicht verfügbar:")),
+                              qPrintable(control<QLabel>(&window, "journalState")->text()), 15000);
+    QVERIFY(!control<QPushButton>(&window, "startStop")->isEnabled());
 }
 
 void TestStationWindow::window_closedWhileUnitsRun_data()
