@@ -71,12 +71,24 @@ QString outputTable(const DigTable &outputs)
 
 } // namespace
 
+QString reportDocumentHtml(const QString &title, const QString &body)
+{
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>\n").arg(escaped(title))
+        + body + QStringLiteral("</body></html>\n");
+}
+
 QString configReportHtml(const ReportInput &input)
 {
+    return reportDocumentHtml(Texts::Title + QStringLiteral(" – ") + Texts::Subtitle, configReportBody(input));
+}
+
+QString configReportBody(const ReportInput &input, bool pageBreak)
+{
     const ConfigWords &image = input.image;
-    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>\n")
-                       .arg(escaped(Texts::Title + QStringLiteral(" – ") + Texts::Subtitle));
-    html += QStringLiteral("<h1>%1</h1>\n<h2>%2</h2>\n").arg(escaped(Texts::Title), escaped(Texts::Subtitle));
+    const QString subtitle = input.subtitle.isEmpty() ? Texts::Subtitle : input.subtitle;
+    QString html = QStringLiteral("<h1%1>%2</h1>\n<h2>%3</h2>\n")
+                       .arg(pageBreak ? QStringLiteral(" style=\"page-break-before: always\"") : QString(),
+                            escaped(Texts::Title), escaped(subtitle));
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">\n%1%2</table>\n")
                 .arg(row(Texts::File, input.fileName.isEmpty() ? Texts::NoFile : input.fileName),
                      row(Texts::Date, input.date.toString(QStringLiteral("dd.MM.yyyy"))));
@@ -121,5 +133,5 @@ QString configReportHtml(const ReportInput &input)
     html += outputTable(input.outputs);
     html += QStringLiteral("<p>%1 %2</p>\n")
                 .arg(escaped(Texts::Checksum), QStringLiteral("0x") + hexText(imageChecksum(image), 4));
-    return html + QStringLiteral("</body></html>\n");
+    return html;
 }
