@@ -1,8 +1,12 @@
 #include "common/RunningProgram.h"
 #include "core/files/ConfigFile.h"
+#include "core/plan/PlanDocument.h"
+#include "core/plan/PlanFile.h"
 #include "core/workflow/ConfigDocument.h"
 #include "ui/main/Program.h"
+#include "ui/main/PlanControl.h"
 #include "ui/main/TFVelka.h"
+#include "ui/main/WordField.h"
 #include "ui/outputs/OutputGrid.h"
 
 #include <QAction>
@@ -13,6 +17,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QLabel>
+#include <QRadioButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +50,7 @@ private slots:
     void desktopFiles_loadAsLadenLoads();
     void reportPdf_showsTheWindowsConfiguration_data();
     void reportPdf_showsTheWindowsConfiguration();
+    void plan_chosenStationIsEditedAndSharedSettingsReachAll();
 
 private:
     TFVelka *w() const { return &m_run->window(); }
@@ -378,6 +385,72 @@ void TestFileMenu::reportPdf_showsTheWindowsConfiguration()
               + QString::number(imageChecksum(doc().configImage()), 16).rightJustified(4, '0').toUpper()})
         QVERIFY2(report.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + report));
     QVERIFY(!report.contains(QStringLiteral("Seriennummer"))); // no read told the module's
+}
+
+void TestFileMenu::plan_chosenStationIsEditedAndSharedSettingsReachAll()
+{
+    // A plan of a master and Slave1, as velka-cli plan from would write it.
+    InstallationPlan plan;
+    plan.name = QStringLiteral("Halle");
+    for (int role : {0, 1}) {
+        doc().resetToDefaults();
+        ConfigWords image = doc().configImage();
+        setRole(image, role);
+        image[Word::Power] = quint16(role + 1);
+        plan.stations[size_t(role)] = image;
+    }
+    QVERIFY(PlanFile::save(plan, path("halle.VMA"), nullptr));
+    const QString base = w()->windowTitle();
+    m_run->ui.openNames << path("halle.VMA");
+    control<QAction>(w(), "MAnlageOeffnen")->trigger();
+    QCOMPARE(lastLogText(), QStringLiteral("Anlage geladen: ") + QDir::toNativeSeparators(path("halle.VMA")));
+    QCOMPARE(w()->windowTitle(), base + QStringLiteral("   Anlage \"Halle\" – Master"));
+    QCOMPARE(control<QLabel>(w(), "SBAnlage")->text(), QStringLiteral("Anlage Halle: Master"));
+    QVERIFY(!control<QAction>(w(), "MStationSlave2")->isEnabled());
+    QVERIFY(!control<QRadioButton>(w(), "RBslave1")->isEnabled()); // the role is the station's
+
+    // System ID edited in the master: every station takes it, and the log says so once.
+    auto *systemId = control<WordField>(w(), "E_systemID");
+    systemId->selectAll();
+    QTest::keyClicks(systemId, "18");
+    QTest::keyClick(systemId, Qt::Key_Return);
+    const QString told = QStringLiteral("System-ID 18 in alle Stationen der Anlage übernommen");
+    QCOMPARE(lastLogText(), told);
+    QCOMPARE(w()->windowTitle(), base + QStringLiteral("   Anlage \"Halle\" – Master *"));
+
+    control<QAction>(w(), "MStationSlave1")->trigger();
+    QCOMPARE(int(doc().word(Word::SystemId)), 18);
+    QCOMPARE(int(doc().word(Word::Power)), 2); // the station's own setting is its own
+    QVERIFY(control<QRadioButton>(w(), "RBslave1")->isChecked());
+    QCOMPARE(systemId->text(), QStringLiteral(" 18"));
+    QCOMPARE(control<QLabel>(w(), "SBAnlage")->text(), QStringLiteral("Anlage Halle: Slave1 *"));
+
+    // "Laden" fills the chosen station alone and keeps its role: a master's file, system ID 5.
+    ConfigWords file = plan.station(0);
+    file[Word::SystemId] = 5;
+    QFile vmc(path("other.VMC"));
+    QVERIFY(vmc.open(QIODevice::WriteOnly) && vmc.write(ConfigFile::encode(ConfigFile::build(file))) > 0);
+    vmc.close();
+    m_run->ui.openNames << path("other.VMC");
+    control<QAction>(w(), "MLaden")->trigger();
+    const PlanDocument &open = w()->plan()->plan();
+    QCOMPARE(int(open.plan().station(1)[Word::SystemId]), 5);
+    QCOMPARE(roleOfImage(open.plan().station(1)), std::optional<int>(1));
+    QCOMPARE(int(open.plan().station(0)[Word::SystemId]), 18);
+    QCOMPARE(control<QTextEdit>(w(), "MInfo")->toPlainText().count(told), 1);
+
+    // Unsaved changes: "Schließen" asks, and declined the plan stays.
+    m_run->ui.answers << false << true;
+    control<QAction>(w(), "MAnlageSchliessen")->trigger();
+    QCOMPARE(lastLogText(), QStringLiteral("Schließen der Anlage abgebrochen"));
+    QVERIFY(open.isOpen());
+    control<QAction>(w(), "MAnlageSchliessen")->trigger();
+    QCOMPARE(m_run->ui.questions.size(), 2);
+    QVERIFY(m_run->ui.questions.last().startsWith(QStringLiteral("Die Anlage hat ungespeicherte Änderungen.")));
+    QVERIFY(!open.isOpen());
+    QCOMPARE(w()->windowTitle(), base);
+    QVERIFY(!control<QLabel>(w(), "SBAnlage")->isVisible());
+    QVERIFY(control<QRadioButton>(w(), "RBslave1")->isEnabled());
 }
 
 QTEST_MAIN(TestFileMenu)

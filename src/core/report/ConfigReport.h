@@ -31,8 +31,8 @@ struct ReportInput
 // the module, the station role and the partners present, the radio parameters, RS485 and the
 // extension channels, the 36 outputs in the words of the output table, the image checksum.
 QString configReportHtml(const ReportInput &input);
-// The same without the document around it, to be set among other pages; `pageBreak` starts it on
-// a page of its own.
-QString configReportBody(const ReportInput &input, bool pageBreak = false);
+// The same without the document around it, to be set among other pages; a `stationPage` (of an
+// installation's report) begins a page of its own and fits on it.
+QString configReportBody(const ReportInput &input, bool stationPage = false);
 // The HTML document around a report's body.
 QString reportDocumentHtml(const QString &title, const QString &body);

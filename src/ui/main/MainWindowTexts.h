@@ -197,6 +197,7 @@ inline const QString SavePlanTitle = QStringLiteral("Anlage speichern");
 // The title while a plan is open: the plan's name (or its file's), the station, unsaved "*".
 inline const QString TitlePlan = QStringLiteral("   Anlage \"%1\" – %2%3");
 inline const QString UnnamedPlan = QStringLiteral("neu");
+inline const QString PanelPlan = QStringLiteral("Anlage %1: %2%3");
 
 inline const QString PlanNew = QStringLiteral("Neue Anlage mit Station %1");
 inline const QString PlanNoRole = QStringLiteral("Die Konfiguration hat keine Rolle (Master oder Slave1..Slave4)");

@@ -24,9 +24,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 namespace {
 
@@ -115,6 +117,13 @@ void PlanControl::buildMenu(QMainWindow &window)
     m_items[Check] = action(m_menu, QStringLiteral("MAnlagePruefen"), MainTexts::MenuAnlagePruefen);
     m_items[CheckModule] = action(m_menu, QStringLiteral("MGeraetPruefen"), MainTexts::MenuGeraetPruefen);
 
+    m_panel = new QLabel(window.statusBar());
+    m_panel->setObjectName(QStringLiteral("SBAnlage"));
+    m_panel->setAlignment(Qt::AlignCenter);
+    m_panel->setFrameShape(QFrame::Panel);
+    m_panel->setFrameShadow(QFrame::Sunken);
+    window.statusBar()->addPermanentWidget(m_panel);
+
     connect(m_items[New], &QAction::triggered, this, &PlanControl::MAnlageNeuClick);
     connect(m_items[Open], &QAction::triggered, this, &PlanControl::MAnlageOeffnenClick);
     connect(m_items[Save], &QAction::triggered, this, &PlanControl::MAnlageSpeichernClick);
@@ -146,7 +155,10 @@ void PlanControl::showPlan()
                                                   : MainTexts::UnnamedPlan;
         suffix = MainTexts::TitlePlan.arg(name, roleName(m_plan->chosenRole()),
                                           m_plan->isModified() ? QStringLiteral(" *") : QString());
+        m_panel->setText(MainTexts::PanelPlan.arg(name, roleName(m_plan->chosenRole()),
+                                                  m_plan->isModified() ? QStringLiteral(" *") : QString()));
     }
+    m_panel->setVisible(open);
     emit titleChanged(suffix);
 
     if (m_findings) {

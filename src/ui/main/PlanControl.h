@@ -14,6 +14,7 @@ class ModuleExchange;
 class ModuleSession;
 class PlanDocument;
 class QAction;
+class QLabel;
 class QMainWindow;
 class QMenu;
 class UserInteraction;
@@ -37,6 +38,8 @@ public:
     QAction *item(Item which) const { return m_items[which]; }
     QAction *stationItem(int role) const { return m_stationItems[size_t(role)]; }
     QAction *addItem(int role) const { return m_addItems[size_t(role)]; }
+    // The status bar's panel with the plan and its station; hidden without a plan.
+    QLabel *panel() const { return m_panel; }
     PlanFindingsDialog *findingsDialog() const { return m_findings; }
 
     // The menu's items.
@@ -88,6 +91,7 @@ private:
     QWidget &m_window;
     PlanDocument *m_plan = nullptr;
     QMenu *m_menu = nullptr;
+    QLabel *m_panel = nullptr; // the status bar names plan and station
     std::array<QAction *, ItemCount> m_items{};
     std::array<QAction *, 5> m_stationItems{};
     std::array<QAction *, 5> m_addItems{};
