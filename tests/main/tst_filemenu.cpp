@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -304,6 +305,9 @@ void TestFileMenu::desktopFiles_loadAsLadenLoads_data()
     QTest::newRow("two dropped") << true << QStringList{"good.VMC", "bad.VMC"} << loaded << true;
     QTest::newRow("firmware file") << false << QStringList{"update.qvx"}
         << QStringLiteral("Firmware-Dateien werden nur im Fenster \"Firmware Update\" geöffnet: %1") << false;
+    // An installation plan opens as "Anlage" -> "Öffnen…" opens it; its master is shown.
+    QTest::newRow("plan, command line") << false << QStringList{"plan.VMA"} << QStringLiteral("Anlage geladen: %1") << true;
+    QTest::newRow("plan, dropped") << true << QStringList{"plan.VMA"} << QStringLiteral("Anlage geladen: %1") << true;
 }
 
 void TestFileMenu::desktopFiles_loadAsLadenLoads()
@@ -314,7 +318,10 @@ void TestFileMenu::desktopFiles_loadAsLadenLoads()
     QFETCH(bool, loaded);
     ConfigWords image = doc().configImage();
     image[Word::SystemId] = 77;
+    InstallationPlan plan;
+    plan.stations[0] = image;
     for (const auto &[name, bytes] : {std::pair{QStringLiteral("good.VMC"), ConfigFile::encode(ConfigFile::build(image))},
+                                      std::pair{QStringLiteral("plan.VMA"), PlanFile::encode(PlanFile::build(plan))},
                                       std::pair{QStringLiteral("bad.VMC"), QByteArray("no configuration\r\n")},
                                       std::pair{QStringLiteral("update.qvx"), ConfigFile::encode(ConfigFile::build(image))}}) {
         QFile file(path(name));
@@ -341,7 +348,9 @@ void TestFileMenu::desktopFiles_loadAsLadenLoads()
     const QString first = QDir::toNativeSeparators(paths.first());
     QCOMPARE(lastLogText(), message.arg(first));
     QCOMPARE(doc().configImage(), loaded ? image : before);
-    QCOMPARE(w()->statusPanelText(1), loaded ? first : QStringLiteral("-file-"));
+    const bool isPlan = first.endsWith(QLatin1String(".VMA"));
+    QCOMPARE(w()->statusPanelText(1), loaded && !isPlan ? first : QStringLiteral("-file-"));
+    QCOMPARE(w()->plan()->isOpen(), isPlan);
     if (names.size() > 1)
         QVERIFY(m_run->logContains(QStringLiteral("2 Dateien übergeben, nur die erste wird geladen: %1").arg(first)));
 }
@@ -439,13 +448,42 @@ void TestFileMenu::plan_chosenStationIsEditedAndSharedSettingsReachAll()
     QCOMPARE(int(open.plan().station(0)[Word::SystemId]), 18);
     QCOMPARE(control<QTextEdit>(w(), "MInfo")->toPlainText().count(told), 1);
 
+    // "Anlage prüfen" lists it; a double click on the finding goes to Slave1's field.
+    control<QAction>(w(), "MStationMaster")->trigger();
+    control<QAction>(w(), "MAnlagePruefen")->trigger();
+    QVERIFY(lastLogText().startsWith(QStringLiteral("Anlage geprüft: ")));
+    auto *findings = w()->findChild<QTableWidget *>(QStringLiteral("Befunde"));
+    QVERIFY(findings && findings->isVisible());
+    const QString differs = QStringLiteral("Slave1: System-ID 5 weicht von der Anlage ab (18)");
+    const QList<QTableWidgetItem *> found = findings->findItems(differs, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(findings->item(found[0]->row(), 0)->text(), QStringLiteral("Fehler"));
+    const QRect cell = findings->visualItemRect(found[0]);
+    QTest::mouseClick(findings->viewport(), Qt::LeftButton, {}, cell.center()); // an item view's double click follows a press
+    QTest::mouseDClick(findings->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(control<QRadioButton>(w(), "RBslave1")->isChecked());
+    QCOMPARE(w()->focusWidget(), systemId);
+    // The list follows the plan: mended, the finding is gone.
+    systemId->selectAll();
+    QTest::keyClicks(systemId, "18");
+    QTest::keyClick(systemId, Qt::Key_Return);
+    QVERIFY(findings->findItems(differs, Qt::MatchExactly).isEmpty());
+
+    // "Neu" resets the chosen station, naming it; the plan's shared settings stay.
+    control<QAction>(w(), "MNeu")->trigger();
+    QCOMPARE(m_run->ui.questions.last(), QStringLiteral("Station Slave1 auf Defaultwerte rücksetzen?\r\n"
+                                                        " (die gemeinsamen Einstellungen der Anlage bleiben)"));
+    QCOMPARE(int(doc().word(Word::SystemId)), 18);
+    QCOMPARE(int(doc().word(Word::Power)), 4);
+    QVERIFY(control<QRadioButton>(w(), "RBslave1")->isChecked());
+
     // Unsaved changes: "Schließen" asks, and declined the plan stays.
     m_run->ui.answers << false << true;
     control<QAction>(w(), "MAnlageSchliessen")->trigger();
     QCOMPARE(lastLogText(), QStringLiteral("Schließen der Anlage abgebrochen"));
     QVERIFY(open.isOpen());
     control<QAction>(w(), "MAnlageSchliessen")->trigger();
-    QCOMPARE(m_run->ui.questions.size(), 2);
+    QCOMPARE(m_run->ui.questions.size(), 3);
     QVERIFY(m_run->ui.questions.last().startsWith(QStringLiteral("Die Anlage hat ungespeicherte Änderungen.")));
     QVERIFY(!open.isOpen());
     QCOMPARE(w()->windowTitle(), base);
