@@ -1,4 +1,5 @@
 #include "ConfigFileChecks.h"
+#include "PlanFileChecks.h"
 #include "core/config/ConfigImage.h"
 #include "core/files/ConfigFile.h"
 #include "core/plan/PlanFile.h"
@@ -22,6 +23,8 @@ private slots:
     void planSaveThenRead_restoresRandomPlans();
     void planRead_data();
     void planRead();
+    void planFuzzCorpus_holdsTogetherAndSeedsAsNamed_data();
+    void planFuzzCorpus_holdsTogetherAndSeedsAsNamed();
 };
 
 namespace {
@@ -261,6 +264,31 @@ void TestFiles::planRead()
     QTEST(result.line, "line");
     if (result.plan)
         QCOMPARE(result.plan->station(0), stationImage(0));
+}
+
+void TestFiles::planFuzzCorpus_holdsTogetherAndSeedsAsNamed_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir corpus(QStringLiteral(VELKA_PLAN_CORPUS));
+    const QStringList names = corpus.entryList(QDir::Files);
+    QVERIFY(names.size() >= 5);
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << corpus.filePath(name);
+}
+
+void TestFiles::planFuzzCorpus_holdsTogetherAndSeedsAsNamed()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    std::optional<InstallationPlan> plan;
+    const char *fault = planFileFault(file.readAll(), plan);
+    QVERIFY2(!fault, fault);
+    const QString name = QFileInfo(path).fileName();
+    if (name.startsWith(u"ok_") || name.startsWith(u"bad_"))
+        QCOMPARE(bool(plan), name.startsWith(u"ok_"));
+    if (plan && name.contains(u"name"))
+        QCOMPARE(plan->name, QStringLiteral("Halle 3, Förderband"));
 }
 
 QTEST_APPLESS_MAIN(TestFiles)

@@ -17,6 +17,9 @@ PlanDocument::PlanDocument(ConfigDocument &document, QObject *parent)
 
 void PlanDocument::open(const InstallationPlan &plan, const QString &path)
 {
+    // A plan without a station has nothing to show; a file never gives one.
+    if (plan.count() == 0)
+        return;
     m_plan = plan;
     m_open = true;
     m_path = path;
