@@ -118,11 +118,12 @@ void ModuleExchange::compareThen(std::function<void(const CompareResult &)> then
 
 void ModuleExchange::compare()
 {
-    m_afterCompare = {};
     if (!m_ui.confirm(MainTexts::AskCompare)) {
         m_view.log()->showinfo(MainTexts::CompareCancelled, LogColour::Red, LogLayout::Framed);
         return;
     }
+    // This comparison's result opens the dialog, whoever asked for one still under way.
+    m_afterCompare = {};
     m_session.configuration().compareWithModule();
 }
 
