@@ -11,7 +11,7 @@
 
 namespace {
 const char HelpText[] =
-    "Usage: velka [OPTIONS] [FILE.VMC]\n"
+    "Usage: velka [OPTIONS] [FILE.VMC | PLAN.VMA]\n"
     "\n"
     "The configuration tool for Velka radio I/O modules: reads a module's configuration,\n"
     "edits it, writes it back with a verify, keeps configurations in files (*.VMC) and\n"
@@ -21,6 +21,8 @@ const char HelpText[] =
     "FILE.VMC, if given, is loaded at the start as \"Laden\" loads it (a file dropped on the\n"
     "window too). A firmware file is not opened this way: an update starts only from the\n"
     "window \"Firmware Update\".\n"
+    "PLAN.VMA, an installation plan (a master and its slaves), is opened as \"Anlage\" ->\n"
+    "\"Öffnen…\" opens it; the window then edits the plan's stations.\n"
     "\n"
     "Options:\n"
     "  -h, --help     Print this help and exit.\n"

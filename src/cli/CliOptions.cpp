@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "core/plan/InstallationPlan.h"
+
 #include <QRegularExpression>
 
 #include <array>
@@ -55,6 +57,23 @@ QString checkRecipeOptions(const CliOptions &o, const RecipeOptions &given)
     return recipeFieldProblem(o.recipe);
 }
 
+// --plan, --station and --force: write a station of a plan, or diff a module against its plan.
+QString checkPlanOptions(const CliOptions &o)
+{
+    const bool write = o.command == CliOptions::Command::Write;
+    if (!o.plan.isEmpty() && !write && o.command != CliOptions::Command::Diff)
+        return QStringLiteral("only write and diff take --plan");
+    if (!o.station.isEmpty() && (!write || o.plan.isEmpty()))
+        return QStringLiteral("--station goes with write --plan");
+    if (o.force && (!write || o.plan.isEmpty()))
+        return QStringLiteral("--force goes with write --plan");
+    if (write && !o.plan.isEmpty() && o.station.isEmpty())
+        return QStringLiteral("write --plan needs --station Master|Slave1..Slave4");
+    if (!o.station.isEmpty() && !roleNamed(o.station))
+        return QStringLiteral("--station needs Master or Slave1..Slave4, not %1").arg(o.station);
+    return {};
+}
+
 std::optional<CliOptions::Command> commandNamed(const QString &name)
 {
     for (const auto &[text, command] : Commands) {
@@ -68,10 +87,12 @@ std::optional<CliOptions::Command> commandNamed(const QString &name)
 QString checkCombination(const CliOptions &o, const QStringList &positionals, const RecipeOptions &recipe)
 {
     const QString name = commandName(o.command);
+    if (const QString error = checkPlanOptions(o); !error.isEmpty())
+        return error;
     const bool withPorts = o.command != CliOptions::Command::Ports && o.command != CliOptions::Command::QvxInfo
         && o.command != CliOptions::Command::Report && o.command != CliOptions::Command::Recipe;
     const bool withFile = o.command != CliOptions::Command::Ports && o.command != CliOptions::Command::Read
-        && o.command != CliOptions::Command::Recipe;
+        && o.command != CliOptions::Command::Recipe && o.plan.isEmpty();
     if (withPorts && o.ports.isEmpty())
         return QStringLiteral("%1 needs at least one --port").arg(name);
     if (!withPorts && !o.ports.isEmpty())
@@ -249,6 +270,14 @@ ParsedArguments parseArguments(const QStringList &arguments)
         } else if (argument == QLatin1String("-o") || argument == QLatin1String("--output")) {
             if (!takeValue(&o.output) || o.output.isEmpty())
                 return fail(QStringLiteral("-o needs a file name"));
+        } else if (argument == QLatin1String("--plan")) {
+            if (!takeValue(&o.plan) || o.plan.isEmpty())
+                return fail(QStringLiteral("--plan needs a plan file (*.VMA)"));
+        } else if (argument == QLatin1String("--station")) {
+            if (!takeValue(&o.station) || o.station.isEmpty())
+                return fail(QStringLiteral("--station needs Master or Slave1..Slave4"));
+        } else if (argument == QLatin1String("--force")) {
+            o.force = true;
         } else if (const std::optional<QString> error = takeRecipeOption(argument, takeValue, o.recipe, radio, recipe)) {
             if (!error->isEmpty())
                 return fail(*error);

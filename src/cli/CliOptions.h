@@ -19,6 +19,12 @@ struct CliOptions
     bool yes = false;
     bool fast = false;   // judge each reply as soon as it is whole (the production line's mode)
     Recipe recipe;       // recipe: what the new one says, its files as typed (written to `output`)
+
+    // An installation plan in place of the file: write the station named, or diff against the
+    // station the module is by its role.
+    QString plan;        // write, diff: the plan file (*.VMA)
+    QString station;     // write --plan: the station written, "Master" or "Slave1".."Slave4"
+    bool force = false;  // write --plan: also into a module of another role or system ID
 };
 
 struct ParsedArguments

@@ -18,7 +18,10 @@
 #include "core/link/PortNames.h"
 #include "core/link/SerialChannel.h"
 #include "core/link/SystemAdapterBackend.h"
+#include "core/plan/PlanFile.h"
+#include "core/plan/PlanTexts.h"
 #include "core/report/ConfigReport.h"
+#include "core/report/PlanReport.h"
 #include "core/workflow/ConfigDocument.h"
 #include "core/workflow/ConfigFileLoad.h"
 #include "documents/ReportDocument.h"
@@ -175,20 +178,52 @@ int runQvxInfo(const CliOptions &options, Console &console)
     return exitCode;
 }
 
+namespace {
+// The report of an installation plan, or empty with the reason in `error`.
+std::optional<QString> planReport(const QString &file, QString *error)
+{
+    const std::optional<InstallationPlan> plan = PlanFile::load(file, error);
+    if (!plan) {
+        *error = PlanTexts::LoadFailed + QStringLiteral(": ") + *error;
+        return std::nullopt;
+    }
+    return planReportHtml(*plan, QFileInfo(file).fileName(), QDate::currentDate());
+}
+
+// A plan is known by its name, or by its first line whatever its file is called.
+bool isPlanFile(const QString &file)
+{
+    if (QFileInfo(file).suffix().compare(QLatin1String("vma"), Qt::CaseInsensitive) == 0)
+        return true;
+    const BoundedFile bytes = readBoundedFile(file, PlanFile::MaxBytes);
+    return bytes.ok() && PlanFile::looksLikePlan(bytes.bytes);
+}
+} // namespace
+
 int runReport(const CliOptions &options, Console &console)
 {
     QString error;
-    const std::optional<ConfigWords> image = loadConfigurationFile(options.file, &error);
-    if (!image) {
-        // As "Laden" tells it, with the reason.
-        Console::printError(ConfigFile::LoadFailed + QStringLiteral(": ") + error);
-        return ExitCode::FileRefused;
+    QString html;
+    if (isPlanFile(options.file)) {
+        const std::optional<QString> report = planReport(options.file, &error);
+        if (!report) {
+            Console::printError(error);
+            return ExitCode::FileRefused;
+        }
+        html = *report;
+    } else {
+        const std::optional<ConfigWords> image = loadConfigurationFile(options.file, &error);
+        if (!image) {
+            // As "Laden" tells it, with the reason.
+            Console::printError(ConfigFile::LoadFailed + QStringLiteral(": ") + error);
+            return ExitCode::FileRefused;
+        }
+        ConfigDocument document;
+        document.takeImage(*image);
+        const ReportInput input{QFileInfo(options.file).fileName(), QDate::currentDate(), document.configImage(),
+                                document.outputs(), std::nullopt, QString()};
+        html = configReportHtml(input);
     }
-    ConfigDocument document;
-    document.takeImage(*image);
-    const ReportInput input{QFileInfo(options.file).fileName(), QDate::currentDate(), document.configImage(),
-                            document.outputs(), std::nullopt};
-    const QString html = configReportHtml(input);
     const bool pdf = options.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     const bool saved = pdf ? writeReportPdf(html, options.output, &error)
                            : saveWholeFile(options.output, html.toUtf8(), &error);
@@ -227,7 +262,27 @@ int runModuleCommand(const CliOptions &options, Console &console)
     ModuleJob::Work work;
     work.command = options.command;
     work.fast = options.fast;
-    if (options.command == CliOptions::Command::Write || options.command == CliOptions::Command::Diff) {
+    QString what = options.file; // what the confirmation names
+    if (!options.plan.isEmpty()) {
+        QString error;
+        const std::optional<InstallationPlan> plan = PlanFile::load(options.plan, &error);
+        if (!plan) {
+            Console::printError(error);
+            return ExitCode::FileRefused;
+        }
+        work.plan = std::make_shared<const InstallationPlan>(*plan);
+        work.force = options.force;
+        if (options.command == CliOptions::Command::Write) {
+            const int role = *roleNamed(options.station);
+            if (!plan->has(role)) {
+                Console::printError(QStringLiteral("%1 has no station %2").arg(options.plan, options.station));
+                return ExitCode::Usage;
+            }
+            work.planRole = role;
+            work.fileImage = writableImage(plan->station(role));
+            what = QStringLiteral("%1 of %2").arg(options.station, options.plan);
+        }
+    } else if (options.command == CliOptions::Command::Write || options.command == CliOptions::Command::Diff) {
         QString error;
         const std::optional<ConfigWords> image = loadConfigurationFile(options.file, &error);
         if (!image) {
@@ -250,7 +305,7 @@ int runModuleCommand(const CliOptions &options, Console &console)
         const QString question = QStringLiteral("%1 %2 to %3?")
                                      .arg(options.command == CliOptions::Command::Write ? QStringLiteral("Write")
                                                                                         : QStringLiteral("Update the firmware from"),
-                                          options.file, options.ports.join(QStringLiteral(", ")));
+                                          what, options.ports.join(QStringLiteral(", ")));
         if (!confirmed(options, question))
             return ExitCode::Usage;
     }

@@ -34,6 +34,28 @@ Commands:
   report FILE.VMC -o OUT.pdf  The configuration report of a file as PDF (or -o OUT.html):
                               station role and addresses, radio parameters, RS485,
                               extension channels, the 36 outputs, the image checksum.
+                              Of an installation plan (PLAN.VMA): a first page with the
+                              shared settings, the stations and the findings, then a
+                              page per station.
+  plan check PLAN.VMA         Check an installation plan across its stations: shared
+                              settings that differ, radio addresses of stations that are
+                              or are not in the plan, outputs, status functions and
+                              analogue sources that name a station not in the plan or an
+                              extension input its station lacks. One line per finding,
+                              Fehler or Hinweis; exit 5 when there is a Fehler.
+  plan from A.VMC B.VMC ... -o PLAN.VMA [--name NAME] [--comment TEXT]
+                              A plan from configuration files, each the station of its
+                              role (two files of one role are refused, exit 3). Prints the
+                              findings; exit 5 when there is a Fehler (the plan is written
+                              all the same).
+  write --plan PLAN.VMA --station S --port P
+                              Program the module with station S (Master, Slave1..Slave4)
+                              of the plan. The module is read first: one of another role
+                              or system ID is refused with exit 2, unless --force.
+  diff --plan PLAN.VMA --port P
+                              Which station of the plan the module is, by its role, and
+                              where it differs from it; exit 5 when it differs, and when
+                              its system ID is another ("gehört nicht zur Anlage").
   recipe -o LINE.recipe --name NAME [--firmware F.qvx] [--config C.VMC]
                               Write a production recipe: what a station does to every
                               module. Both files are checked as the windows check them
@@ -106,6 +128,10 @@ Options:
                    recipe file.
   -y, --yes        write, firmware: do not ask. Without a terminal they refuse to run
                    unless --yes is given.
+      --plan F     write, diff: an installation plan (*.VMA) instead of a file.
+      --station S  write --plan: the station to write (Master, Slave1..Slave4).
+      --force      write --plan: write also into a module of another role or
+                   system ID.
       --fast       read, write, diff, firmware: judge each reply as soon as it is
                    whole and intact instead of after 100 ms of silence on the line.
                    Faulty replies still get the full wait and the same verdict. Meant
@@ -124,10 +150,12 @@ Exit codes:
   0  every port succeeded (diff: no difference)
   1  communication failed: no answer (timeout), a faulty reply, a port that is missing
      or cannot be opened, a bootloader error reply
-  2  usage: wrong arguments, or write/firmware not confirmed
+  2  usage: wrong arguments, or write/firmware not confirmed; write --plan: the
+     module has another role or system ID than the station (without --force)
   3  the file cannot be read, is not a valid file, is refused, or cannot be saved
   4  verify mismatch: the module holds other words than were written
-  5  diff: the file and the module differ
+  5  diff: the file and the module differ, or the module is no station of the
+     plan; plan check, plan from: the plan has a Fehler
 station: 0 every unit passed, 1 a unit did not pass, 2 usage, 3 the recipe, one of its
 files or the journal (also a journal that failed while the station ran).
 With several ports the exit code is that of the first port (in the order given) that did

@@ -6,6 +6,7 @@
 #include "core/firmware/UpdateTexts.h"
 #include "core/link/Channel.h"
 #include "core/link/LinkTexts.h"
+#include "core/plan/ModuleInPlan.h"
 #include "core/session/ModuleSession.h"
 #include "core/workflow/WorkflowTexts.h"
 
@@ -82,12 +83,18 @@ void ModuleJob::start()
     ConfigDocument &document = m_session->document();
     switch (m_work.command) {
     case CliOptions::Command::Write: {
-        m_watchdog.start(WriteLimitMs);
+        m_watchdog.start(WriteLimitMs + (m_work.planRole >= 0 ? ReadLimitMs : 0));
         // The command was confirmed as a whole before it began.
         document.takeImage(m_work.fileImage);
         const QDate today = QDate::currentDate();
         m_session->setProgrammingDate({today.day(), today.month(), today.year() % 100});
-        configuration.writeConfiguration();
+        if (m_work.planRole >= 0) {
+            // A station of a plan goes only into a module of its role and system: look first.
+            m_checkingStation = true;
+            configuration.compareWithModule();
+        } else {
+            configuration.writeConfiguration();
+        }
         break;
     }
     case CliOptions::Command::Diff:
@@ -178,15 +185,52 @@ void ModuleJob::writeFinished(const WriteResult &result)
     }
 }
 
+void ModuleJob::stationChecked(const CompareResult &result)
+{
+    const QString mismatch = moduleMismatch(m_work.planRole, m_work.fileImage, result.module);
+    m_outcome.values.insert(QStringLiteral("station"), roleName(m_work.planRole));
+    if (!mismatch.isEmpty() && !m_work.force) {
+        addModuleValues(result.module, result.version);
+        finish(ExitCode::Usage, mismatch + QStringLiteral(": nothing written (--force writes it all the same)"));
+        return;
+    }
+    if (!mismatch.isEmpty())
+        addLogLine(mismatch);
+    m_session->configuration().writeConfiguration();
+}
+
 void ModuleJob::compareFinished(const CompareResult &result)
 {
     if (!result.end.succeeded()) {
         communicationFailed(result.end);
         return;
     }
+    if (std::exchange(m_checkingStation, false)) {
+        stationChecked(result);
+        return;
+    }
+    if (!m_work.plan) {
+        finishDiff(result.module, result.version, result.differences, QString());
+        return;
+    }
+    const ModuleInPlan place = placeModule(*m_work.plan, result.module);
+    if (place.role >= 0)
+        m_outcome.values.insert(QStringLiteral("station"), roleName(place.role));
+    if (place.verdict != ModuleInPlan::Verdict::Station) {
+        addModuleValues(result.module, result.version);
+        m_outcome.values.insert(QStringLiteral("differences"), QJsonArray());
+        finish(ExitCode::Differs, place.text());
+        return;
+    }
+    finishDiff(result.module, result.version, place.differences, place.text() + QStringLiteral(", "));
+}
+
+void ModuleJob::finishDiff(const ConfigWords &module, const FirmwareVersion &version,
+                           const QList<WordDifference> &found, const QString &prefix)
+{
     QJsonArray differences;
     QStringList lines;
-    for (const WordDifference &d : result.differences) {
+    for (const WordDifference &d : found) {
         differences.append(QJsonObject{{QStringLiteral("address"), d.address},
                                        {QStringLiteral("name"), d.name},
                                        {QStringLiteral("file"), int(d.ours)},
@@ -197,12 +241,13 @@ void ModuleJob::compareFinished(const CompareResult &result)
                      .arg(d.ours)
                      .arg(d.module);
     }
-    addModuleValues(result.module, result.version);
+    addModuleValues(module, version);
     m_outcome.values.insert(QStringLiteral("differences"), differences);
     if (lines.isEmpty())
-        finish(ExitCode::Ok, QStringLiteral("no difference"));
+        finish(ExitCode::Ok, prefix + QStringLiteral("no difference"));
     else
-        finish(ExitCode::Differs, QStringLiteral("differences: %1: %2").arg(lines.size()).arg(lines.join(QStringLiteral("; "))));
+        finish(ExitCode::Differs,
+               prefix + QStringLiteral("differences: %1: %2").arg(lines.size()).arg(lines.join(QStringLiteral("; "))));
 }
 
 // ---- Firmware ----

@@ -14,6 +14,7 @@
 #include <memory>
 
 class FirmwareFile;
+struct InstallationPlan;
 class ModuleSession;
 struct UpdateResult;
 
@@ -32,6 +33,12 @@ public:
         int firmwareRows = 0;                        // firmware: rows to write, for the overall time-out
         QString outputFile;                          // read
         bool fast = false;                           // replies judged as soon as they are whole
+        // An installation plan: diff tells which station the module is and compares it with
+        // that one; write (of the station `planRole`, in `fileImage`) reads the module first and
+        // refuses one of another role or system ID unless `force`.
+        std::shared_ptr<const InstallationPlan> plan;
+        int planRole = -1;
+        bool force = false;
     };
 
     ModuleJob(const PortTarget &target, const Work &work, QObject *parent = nullptr);
@@ -53,6 +60,10 @@ private:
     void readFinished(const ReadResult &result);
     void writeFinished(const WriteResult &result);
     void compareFinished(const CompareResult &result);
+    // write --plan: the module read first is the station's, or is written only with --force.
+    void stationChecked(const CompareResult &result);
+    void finishDiff(const ConfigWords &module, const FirmwareVersion &version, const QList<WordDifference> &differences,
+                    const QString &prefix);
     void onStartWindow();
     void onFirmwareFinished(const UpdateResult &result);
     void finish(int exitCode, const QString &message);
@@ -71,5 +82,6 @@ private:
     QElapsedTimer m_elapsed;
     PortOutcome m_outcome;
     bool m_transferStarted = false;
+    bool m_checkingStation = false; // write --plan: the read before the write runs
     bool m_done = false;
 };

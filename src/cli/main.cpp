@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/JournalCommand.h"
+#include "cli/PlanCommand.h"
 #include "cli/StationCommand.h"
 #include "cli/PortOutcome.h"
 #include "core/config/ProgramInfo.h"
@@ -22,6 +23,12 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("velka-cli"));
         return arguments[0] == u"station" ? runStationCommand(arguments.mid(1)) : runJournalCommand(arguments.mid(1));
+    }
+    // An installation plan's own commands: check, from.
+    if (!arguments.isEmpty() && arguments[0] == u"plan") {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("velka-cli"));
+        return runPlanCommand(arguments.mid(1));
     }
     const ParsedArguments parsed = parseArguments(arguments);
     // The report lays text out on pages, which takes fonts: a GUI application, on no screen.

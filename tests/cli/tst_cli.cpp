@@ -14,6 +14,7 @@
 #include "core/firmware/FirmwareFile.h"
 #include "core/firmware/FirmwareLoad.h"
 #include "core/firmware/FirmwareReport.h"
+#include "core/plan/PlanFile.h"
 #include "core/station/Recipe.h"
 #include "journal/JournalConnection.h"
 #include "journal/JournalReading.h"
@@ -106,6 +107,7 @@ private slots:
     void write_leavesFileImageInModuleWithFactoryWordsKept();
     void diff_listsDifferingWordsByNameAndValues();
     void report_writesThePdfOrHtmlOfAFile();
+    void plan_twoStationsWrittenThenFoundByTheirRole();
     void recipe_stampsItsFilesOrRefusesThem();
     void firmware_leavesProgramMemoryEqualToTheFile_data();
     void firmware_leavesProgramMemoryEqualToTheFile();
@@ -253,6 +255,21 @@ void TestCli::arguments_data()
     QTest::newRow("a recipe option on a write") << QStringList{"write", "-p", "COM1", "f.VMC", "--skip-same-firmware"}
                                                 << "only recipe takes --name, --firmware, --config and the recipe's settings"
                                                 << none << "";
+    QTest::newRow("write a station of a plan")
+        << QStringList{"write", "-p", "COM1", "--plan", "A.VMA", "--station", "Slave2", "--force", "-y"} << ""
+        << QStringList{"COM1"} << "";
+    QTest::newRow("diff against a plan") << QStringList{"diff", "-p", "COM1", "--plan=A.VMA"} << "" << QStringList{"COM1"} << "";
+    QTest::newRow("a plan and a file") << QStringList{"diff", "-p", "COM1", "--plan", "A.VMA", "f.VMC"}
+                                       << "diff takes no file: f.VMC" << none << "";
+    QTest::newRow("write --plan without a station") << QStringList{"write", "-p", "COM1", "--plan", "A.VMA"}
+                                                    << "write --plan needs --station Master|Slave1..Slave4" << none << "";
+    QTest::newRow("a station beyond Slave4")
+        << QStringList{"write", "-p", "COM1", "--plan", "A.VMA", "--station", "Slave5"}
+        << "--station needs Master or Slave1..Slave4, not Slave5" << none << "";
+    QTest::newRow("a plan on a read") << QStringList{"read", "-p", "COM1", "--plan", "A.VMA", "-o", "a.VMC"}
+                                      << "only write and diff take --plan" << none << "";
+    QTest::newRow("--force without a plan") << QStringList{"write", "-p", "COM1", "f.VMC", "--force"}
+                                            << "--force goes with write --plan" << none << "";
 }
 
 void TestCli::arguments()
@@ -382,6 +399,58 @@ void TestCli::report_writesThePdfOrHtmlOfAFile()
     const CliRun pdf = runCli({"report", "unit.VMC", "-o", "unit.pdf"});
     QVERIFY2(pdf.exitCode == 0, qPrintable(pdf.out + pdf.err));
     QVERIFY(fileBytes(path("unit.pdf")).startsWith("%PDF"));
+}
+
+void TestCli::plan_twoStationsWrittenThenFoundByTheirRole()
+{
+    // Both modules start as the factory made them: masters of system 1.
+    SimProcessModule &first = startSim();
+    SimProcessModule &second = startSim();
+    ConfigWords master = *first.image();
+    master[Word::SystemId] = 17;
+    master[Word::ExtensionGroups] = 1;
+    master[Word::Slave2Address] = 0;
+    ConfigWords slave = master;
+    setRole(slave, 1);
+    QVERIFY(writeConfig(path("master.VMC"), master) && writeConfig(path("slave.VMC"), slave));
+    const CliRun from = runCli({"plan", "from", "master.VMC", "slave.VMC", "-o", "halle.VMA"});
+    QCOMPARE(from.exitCode, 0);
+    QVERIFY2(from.out.contains("plan \"halle\" (halle.VMA): Master, Slave1\nno findings"), qPrintable(from.out));
+
+    // A module of another system (or role) takes a station only with --force.
+    QCOMPARE(runCli({"write", "--plan", "halle.VMA", "--station", "Master", "-p", first.device, "-y", "--force"}).exitCode, 0);
+    const CliRun refused = runCli({"write", "--plan", "halle.VMA", "--station", "Slave1", "-p", second.device, "-y"});
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.out.contains("Gerät ist Master mit System-ID 1, Station Slave1 hat System-ID 17: nothing written"),
+             qPrintable(refused.out));
+    QCOMPARE(int((*second.image())[Word::SystemId]), 1);
+    const CliRun forced = runCli({"write", "--plan", "halle.VMA", "--station", "Slave1", "-p", second.device, "-y", "--force"});
+    QVERIFY2(forced.exitCode == 0, qPrintable(forced.out + forced.err));
+
+    // Each module is the station of its role, as the plan has it.
+    const CliRun diff = runCli({"diff", "--plan", "halle.VMA", "-p", first.device, "-p", second.device, "--json"});
+    QVERIFY2(diff.exitCode == 0, qPrintable(diff.out + diff.err));
+    const QStringList lines = diff.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject result = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        QCOMPARE(result.value("station").toString(), i == 0 ? QStringLiteral("Master") : QStringLiteral("Slave1"));
+        QCOMPARE(result.value("message").toString(),
+                 QStringLiteral("Gerät ist %1 der Anlage, no difference").arg(i == 0 ? "Master" : "Slave1"));
+    }
+    // Against the plan of another system neither belongs.
+    master[Word::SystemId] = 18;
+    QVERIFY(writeConfig(path("other.VMC"), master));
+    QCOMPARE(runCli({"plan", "from", "other.VMC", "-o", "other.VMA"}).exitCode, 5); // one station, addresses of two
+    const CliRun other = runCli({"diff", "--plan", "other.VMA", "-p", second.device});
+    QCOMPARE(other.exitCode, 5);
+    QVERIFY2(other.out.contains("Gerät gehört nicht zur Anlage: System-ID 17, Anlage 18"), qPrintable(other.out));
+
+    const CliRun report = runCli({"report", "halle.VMA", "-o", "halle.html"});
+    QVERIFY2(report.exitCode == 0, qPrintable(report.out + report.err));
+    const QString html = QString::fromUtf8(fileBytes(path("halle.html")));
+    QVERIFY(html.contains("<h2>Anlagenbericht</h2>") && html.contains("<h2>Station Slave1</h2>"));
+    QCOMPARE(html.count("page-break-before: always"), 2);
 }
 
 void TestCli::recipe_stampsItsFilesOrRefusesThem()
@@ -585,6 +654,15 @@ void TestCli::failure_endsWithItsExitCodeAndMessage_data()
                                                << 3 << "Fehler bei Datei Laden: keine gültige Konfigurationsdatei: nover.qvx";
     QTest::newRow("report into a missing folder") << QStringList{} << QStringList{"report", "w70.VMC", "-o", "none/r.pdf"}
                                                   << 3 << "Datei kann nicht gespeichert werden: none/r.pdf (";
+    QTest::newRow("plan check of a configuration file")
+        << QStringList{} << QStringList{"plan", "check", "w70.VMC"} << 3
+        << "Fehler bei Anlage Laden: keine gültige Anlagendatei: w70.VMC (Zeile 1: keine Anlagendatei";
+    QTest::newRow("plan from two files of one role")
+        << QStringList{} << QStringList{"plan", "from", "w70.VMC", "again.VMC", "-o", "p.VMA"} << 3
+        << "w70.VMC and again.VMC are both Master: a plan has one station of each role";
+    QTest::newRow("write a station the plan lacks")
+        << QStringList{} << QStringList{"write", "-p", "DEV", "-y", "--plan", "one.VMA", "--station", "Slave3"} << 2
+        << "one.VMA has no station Slave3";
     QTest::newRow("{port} names that meet") << QStringList{}
                                             << QStringList{"read", "-p", "DEV", "-p", "PTS", "-o", "{port}.VMC"} << 3
                                             << "(two ports would save to it)";
@@ -602,6 +680,10 @@ void TestCli::failure_endsWithItsExitCodeAndMessage()
     ConfigWords w70 = *sim.image();
     w70[70] = 300; // the module keeps 8 bits of an even word: 44
     QVERIFY(writeConfig(path("w70.VMC"), w70));
+    QVERIFY(writeConfig(path("again.VMC"), w70));
+    InstallationPlan one;
+    one.stations[0] = w70;
+    QVERIFY(PlanFile::save(one, path("one.VMA"), nullptr));
     QVERIFY(!demoFirmware(3).isEmpty());
     QByteArray noPoint = fileBytes(path("update.qvx"));
     noPoint.replace("1.30", "1-30");

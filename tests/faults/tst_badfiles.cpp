@@ -6,8 +6,11 @@
 #include "common/RunningProgram.h"
 #include "core/files/BoundedFile.h"
 #include "core/firmware/FirmwareUpdate.h"
+#include "core/plan/PlanDocument.h"
+#include "core/plan/PlanFile.h"
 #include "core/workflow/ConfigDocument.h"
 #include "ui/firmware/TFhexfile.h"
+#include "ui/main/PlanControl.h"
 #include "ui/main/Program.h"
 #include "ui/main/TFVelka.h"
 
@@ -79,6 +82,7 @@ private:
     QString badFile(const QString &kind, QString *skip);
     void refusedConfig(const QString &path, const QString &reason);
     void refusedFirmware(const QString &path, const QString &reason);
+    void refusedPlan(const QString &path, const QString &reason);
 
     std::unique_ptr<RunningProgram> m_run;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -132,6 +136,10 @@ QString TestBadFiles::badFile(const QString &kind, QString *skip)
         return QStringLiteral("/proc/self/mem"); // a regular file whose first byte cannot be read
     if (kind == QLatin1String("config 1 MB + 1"))
         return sizedFile(path, ConfigFileMaxBytes + 1) ? path : QString();
+    if (kind == QLatin1String("plan 1 MB + 1"))
+        return sizedFile(path, PlanFile::MaxBytes + 1) ? path : QString();
+    if (kind == QLatin1String("plan of a configuration"))
+        return writeFile(path, configText(4)) ? path : QString();
     if (kind == QLatin1String("firmware 16 MB + 1"))
         return sizedFile(path, FirmwareFileMaxBytes + 1) ? path : QString();
     return QString();
@@ -140,30 +148,34 @@ QString TestBadFiles::badFile(const QString &kind, QString *skip)
 void TestBadFiles::refused_changesNothing_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("firmware"); // the update window's file, else the main window's
+    QTest::addColumn<QString>("window"); // whose file dialog: configuration, firmware or plan
     QTest::addColumn<QString>("reason"); // %1: the file's name
     const QString notRegular = QStringLiteral("keine gewöhnliche Datei: %1");
     const QString unreadable = QStringLiteral("Datei kann nicht geöffnet werden: %1 (Permission denied)");
     const QString readFails = QStringLiteral("Datei kann nicht gelesen werden: %1 (Input/output error)");
-    for (const bool firmware : {false, true}) {
-        const char *window = firmware ? "firmware" : "configuration";
-        QTest::addRow("FIFO, %s", window) << "fifo" << firmware << notRegular;
-        QTest::addRow("/dev/zero, %s", window) << "device" << firmware << notRegular;
-        QTest::addRow("folder, %s", window) << "folder" << firmware << notRegular;
-        QTest::addRow("missing, %s", window) << "missing" << firmware << "Datei nicht gefunden: %1";
-        QTest::addRow("unreadable, %s", window) << "unreadable" << firmware << unreadable;
-        QTest::addRow("read fails, %s", window) << "read fails" << firmware << readFails;
+    for (const char *window : {"configuration", "firmware", "plan"}) {
+        QTest::addRow("FIFO, %s", window) << "fifo" << window << notRegular;
+        QTest::addRow("/dev/zero, %s", window) << "device" << window << notRegular;
+        QTest::addRow("folder, %s", window) << "folder" << window << notRegular;
+        QTest::addRow("missing, %s", window) << "missing" << window << "Datei nicht gefunden: %1";
+        QTest::addRow("unreadable, %s", window) << "unreadable" << window << unreadable;
+        QTest::addRow("read fails, %s", window) << "read fails" << window << readFails;
     }
     QTest::newRow("1 MB + 1 byte, configuration")
-        << "config 1 MB + 1" << false << "Datei zu groß (1048577 Bytes, höchstens 1048576 Bytes): %1";
+        << "config 1 MB + 1" << "configuration" << "Datei zu groß (1048577 Bytes, höchstens 1048576 Bytes): %1";
     QTest::newRow("16 MB + 1 byte, firmware")
-        << "firmware 16 MB + 1" << true << "Datei zu groß (16777217 Bytes, höchstens 16777216 Bytes): %1";
+        << "firmware 16 MB + 1" << "firmware" << "Datei zu groß (16777217 Bytes, höchstens 16777216 Bytes): %1";
+    QTest::newRow("1 MB + 1 byte, plan")
+        << "plan 1 MB + 1" << "plan" << "Datei zu groß (1048577 Bytes, höchstens 1048576 Bytes): %1";
+    QTest::newRow("a configuration file, plan")
+        << "plan of a configuration" << "plan"
+        << "keine gültige Anlagendatei: %1 (Zeile 1: keine Anlagendatei, die erste Zeile ist nicht \">>ANLAGE\")";
 }
 
 void TestBadFiles::refused_changesNothing()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, firmware);
+    QFETCH(QString, window);
     QFETCH(QString, reason);
     QString skip;
     const QString path = badFile(kind, &skip);
@@ -171,10 +183,35 @@ void TestBadFiles::refused_changesNothing()
     if (!skip.isEmpty())
         QSKIP(qPrintable(skip));
     const QString expected = reason.arg(QDir::toNativeSeparators(path));
-    if (firmware)
+    if (window == QLatin1String("firmware"))
         refusedFirmware(path, expected);
+    else if (window == QLatin1String("plan"))
+        refusedPlan(path, expected);
     else
         refusedConfig(path, expected);
+}
+
+void TestBadFiles::refusedPlan(const QString &path, const QString &reason)
+{
+    // A plan open first: it stays open as it was, its station in the window.
+    m_run->control<QAction>(QStringLiteral("MAnlageNeu"))->trigger();
+    const PlanDocument &plan = m_run->window().plan()->plan();
+    QVERIFY(plan.isOpen());
+    const InstallationPlan before = plan.plan();
+    const ConfigWords image = m_run->document().configImage();
+    const Lines lines = m_run->newLogLines();
+    QSignalSpy beeps(&m_run->window(), &TFVelka::beeped);
+
+    m_run->ui.openNames << path;
+    m_run->control<QAction>(QStringLiteral("MAnlageOeffnen"))->trigger();
+
+    QCOMPARE(m_run->newLogLines().mid(lines.size()),
+             (Lines{{TimeLine, Red}, {"Fehler bei Anlage Laden", Red}, {reason, Red}, {"", QColor()}}));
+    QCOMPARE(beeps.count(), 1);
+    QVERIFY(plan.isOpen());
+    QVERIFY(plan.plan() == before);
+    QCOMPARE(m_run->document().configImage(), image);
+    QVERIFY(m_run->ui.questions.isEmpty()); // nothing was about to be closed
 }
 
 void TestBadFiles::refusedConfig(const QString &path, const QString &reason)

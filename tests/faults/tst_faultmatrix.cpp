@@ -284,7 +284,9 @@ void TestFaultMatrix::faultThenRecovery()
         if (!vanishes)
             QTRY_COMPARE_WITH_TIMEOUT(sim.sentCount(), answeredBytes, 5000);
         QTRY_VERIFY(nothingPolls());
-        QCOMPARE(occurrences(m_run->newLogLines(), report(operation, message)), reports);
+        // A late reply is collected and judged after the module sent it, with no request waiting:
+        // on a loaded machine its report may still be due.
+        QTRY_COMPARE_WITH_TIMEOUT(occurrences(m_run->newLogLines(), report(operation, message)), reports, 3000);
         QVERIFY(sim.programMemory() == memory);
         if (adapter) {
             QTRY_VERIFY(!m_run->program().link().ports().usbMode());

@@ -1,8 +1,12 @@
 #include "common/RunningProgram.h"
 #include "core/files/ConfigFile.h"
+#include "core/plan/PlanDocument.h"
+#include "core/plan/PlanFile.h"
 #include "core/workflow/ConfigDocument.h"
 #include "ui/main/Program.h"
+#include "ui/main/PlanControl.h"
 #include "ui/main/TFVelka.h"
+#include "ui/main/WordField.h"
 #include "ui/outputs/OutputGrid.h"
 
 #include <QAction>
@@ -13,7 +17,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QLabel>
+#include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -44,6 +51,7 @@ private slots:
     void desktopFiles_loadAsLadenLoads();
     void reportPdf_showsTheWindowsConfiguration_data();
     void reportPdf_showsTheWindowsConfiguration();
+    void plan_chosenStationIsEditedAndSharedSettingsReachAll();
 
 private:
     TFVelka *w() const { return &m_run->window(); }
@@ -297,6 +305,9 @@ void TestFileMenu::desktopFiles_loadAsLadenLoads_data()
     QTest::newRow("two dropped") << true << QStringList{"good.VMC", "bad.VMC"} << loaded << true;
     QTest::newRow("firmware file") << false << QStringList{"update.qvx"}
         << QStringLiteral("Firmware-Dateien werden nur im Fenster \"Firmware Update\" geöffnet: %1") << false;
+    // An installation plan opens as "Anlage" -> "Öffnen…" opens it; its master is shown.
+    QTest::newRow("plan, command line") << false << QStringList{"plan.VMA"} << QStringLiteral("Anlage geladen: %1") << true;
+    QTest::newRow("plan, dropped") << true << QStringList{"plan.VMA"} << QStringLiteral("Anlage geladen: %1") << true;
 }
 
 void TestFileMenu::desktopFiles_loadAsLadenLoads()
@@ -307,7 +318,10 @@ void TestFileMenu::desktopFiles_loadAsLadenLoads()
     QFETCH(bool, loaded);
     ConfigWords image = doc().configImage();
     image[Word::SystemId] = 77;
+    InstallationPlan plan;
+    plan.stations[0] = image;
     for (const auto &[name, bytes] : {std::pair{QStringLiteral("good.VMC"), ConfigFile::encode(ConfigFile::build(image))},
+                                      std::pair{QStringLiteral("plan.VMA"), PlanFile::encode(PlanFile::build(plan))},
                                       std::pair{QStringLiteral("bad.VMC"), QByteArray("no configuration\r\n")},
                                       std::pair{QStringLiteral("update.qvx"), ConfigFile::encode(ConfigFile::build(image))}}) {
         QFile file(path(name));
@@ -334,7 +348,9 @@ void TestFileMenu::desktopFiles_loadAsLadenLoads()
     const QString first = QDir::toNativeSeparators(paths.first());
     QCOMPARE(lastLogText(), message.arg(first));
     QCOMPARE(doc().configImage(), loaded ? image : before);
-    QCOMPARE(w()->statusPanelText(1), loaded ? first : QStringLiteral("-file-"));
+    const bool isPlan = first.endsWith(QLatin1String(".VMA"));
+    QCOMPARE(w()->statusPanelText(1), loaded && !isPlan ? first : QStringLiteral("-file-"));
+    QCOMPARE(w()->plan()->isOpen(), isPlan);
     if (names.size() > 1)
         QVERIFY(m_run->logContains(QStringLiteral("2 Dateien übergeben, nur die erste wird geladen: %1").arg(first)));
 }
@@ -378,6 +394,101 @@ void TestFileMenu::reportPdf_showsTheWindowsConfiguration()
               + QString::number(imageChecksum(doc().configImage()), 16).rightJustified(4, '0').toUpper()})
         QVERIFY2(report.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + report));
     QVERIFY(!report.contains(QStringLiteral("Seriennummer"))); // no read told the module's
+}
+
+void TestFileMenu::plan_chosenStationIsEditedAndSharedSettingsReachAll()
+{
+    // A plan of a master and Slave1, as velka-cli plan from would write it.
+    InstallationPlan plan;
+    plan.name = QStringLiteral("Halle");
+    for (int role : {0, 1}) {
+        doc().resetToDefaults();
+        ConfigWords image = doc().configImage();
+        setRole(image, role);
+        image[Word::Power] = quint16(role + 1);
+        plan.stations[size_t(role)] = image;
+    }
+    QVERIFY(PlanFile::save(plan, path("halle.VMA"), nullptr));
+    const QString base = w()->windowTitle();
+    m_run->ui.openNames << path("halle.VMA");
+    control<QAction>(w(), "MAnlageOeffnen")->trigger();
+    QCOMPARE(lastLogText(), QStringLiteral("Anlage geladen: ") + QDir::toNativeSeparators(path("halle.VMA")));
+    QCOMPARE(w()->windowTitle(), base + QStringLiteral("   Anlage \"Halle\" – Master"));
+    QCOMPARE(control<QLabel>(w(), "SBAnlage")->text(), QStringLiteral("Anlage Halle: Master"));
+    QVERIFY(!control<QAction>(w(), "MStationSlave2")->isEnabled());
+    QVERIFY(!control<QRadioButton>(w(), "RBslave1")->isEnabled()); // the role is the station's
+
+    // System ID edited in the master: every station takes it, and the log says so once.
+    auto *systemId = control<WordField>(w(), "E_systemID");
+    systemId->selectAll();
+    QTest::keyClicks(systemId, "18");
+    QTest::keyClick(systemId, Qt::Key_Return);
+    const QString told = QStringLiteral("System-ID 18 in alle Stationen der Anlage übernommen");
+    QCOMPARE(lastLogText(), told);
+    QCOMPARE(w()->windowTitle(), base + QStringLiteral("   Anlage \"Halle\" – Master *"));
+
+    control<QAction>(w(), "MStationSlave1")->trigger();
+    QCOMPARE(int(doc().word(Word::SystemId)), 18);
+    QCOMPARE(int(doc().word(Word::Power)), 2); // the station's own setting is its own
+    QVERIFY(control<QRadioButton>(w(), "RBslave1")->isChecked());
+    QCOMPARE(systemId->text(), QStringLiteral(" 18"));
+    QCOMPARE(control<QLabel>(w(), "SBAnlage")->text(), QStringLiteral("Anlage Halle: Slave1 *"));
+
+    // "Laden" fills the chosen station alone and keeps its role: a master's file, system ID 5.
+    ConfigWords file = plan.station(0);
+    file[Word::SystemId] = 5;
+    QFile vmc(path("other.VMC"));
+    QVERIFY(vmc.open(QIODevice::WriteOnly) && vmc.write(ConfigFile::encode(ConfigFile::build(file))) > 0);
+    vmc.close();
+    m_run->ui.openNames << path("other.VMC");
+    control<QAction>(w(), "MLaden")->trigger();
+    const PlanDocument &open = w()->plan()->plan();
+    QCOMPARE(int(open.plan().station(1)[Word::SystemId]), 5);
+    QCOMPARE(roleOfImage(open.plan().station(1)), std::optional<int>(1));
+    QCOMPARE(int(open.plan().station(0)[Word::SystemId]), 18);
+    QCOMPARE(control<QTextEdit>(w(), "MInfo")->toPlainText().count(told), 1);
+
+    // "Anlage prüfen" lists it; a double click on the finding goes to Slave1's field.
+    control<QAction>(w(), "MStationMaster")->trigger();
+    control<QAction>(w(), "MAnlagePruefen")->trigger();
+    QVERIFY(lastLogText().startsWith(QStringLiteral("Anlage geprüft: ")));
+    auto *findings = w()->findChild<QTableWidget *>(QStringLiteral("Befunde"));
+    QVERIFY(findings && findings->isVisible());
+    const QString differs = QStringLiteral("Slave1: System-ID 5 weicht von der Anlage ab (18)");
+    const QList<QTableWidgetItem *> found = findings->findItems(differs, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(findings->item(found[0]->row(), 0)->text(), QStringLiteral("Fehler"));
+    const QRect cell = findings->visualItemRect(found[0]);
+    QTest::mouseClick(findings->viewport(), Qt::LeftButton, {}, cell.center()); // an item view's double click follows a press
+    QTest::mouseDClick(findings->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(control<QRadioButton>(w(), "RBslave1")->isChecked());
+    QCOMPARE(w()->focusWidget(), systemId);
+    // The list follows the plan: mended, the finding is gone.
+    systemId->selectAll();
+    QTest::keyClicks(systemId, "18");
+    QTest::keyClick(systemId, Qt::Key_Return);
+    QVERIFY(findings->findItems(differs, Qt::MatchExactly).isEmpty());
+
+    // "Neu" resets the chosen station, naming it; the plan's shared settings stay.
+    control<QAction>(w(), "MNeu")->trigger();
+    QCOMPARE(m_run->ui.questions.last(), QStringLiteral("Station Slave1 auf Defaultwerte rücksetzen?\r\n"
+                                                        " (die gemeinsamen Einstellungen der Anlage bleiben)"));
+    QCOMPARE(int(doc().word(Word::SystemId)), 18);
+    QCOMPARE(int(doc().word(Word::Power)), 4);
+    QVERIFY(control<QRadioButton>(w(), "RBslave1")->isChecked());
+
+    // Unsaved changes: "Schließen" asks, and declined the plan stays.
+    m_run->ui.answers << false << true;
+    control<QAction>(w(), "MAnlageSchliessen")->trigger();
+    QCOMPARE(lastLogText(), QStringLiteral("Schließen der Anlage abgebrochen"));
+    QVERIFY(open.isOpen());
+    control<QAction>(w(), "MAnlageSchliessen")->trigger();
+    QCOMPARE(m_run->ui.questions.size(), 3);
+    QVERIFY(m_run->ui.questions.last().startsWith(QStringLiteral("Die Anlage hat ungespeicherte Änderungen.")));
+    QVERIFY(!open.isOpen());
+    QCOMPARE(w()->windowTitle(), base);
+    QVERIFY(!control<QLabel>(w(), "SBAnlage")->isVisible());
+    QVERIFY(control<QRadioButton>(w(), "RBslave1")->isEnabled());
 }
 
 QTEST_MAIN(TestFileMenu)

@@ -123,7 +123,7 @@ fi
 mime_xml="$root/usr/share/mime/packages/velka.xml"
 if [ -f "$desktop" ] && [ -f "$mime_xml" ]; then
   grep -Eq '^Exec=velka %f$' "$desktop" || fail "the desktop entry does not pass the file: $(grep '^Exec=' "$desktop")"
-  mime_type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$mime_xml")
+  mime_type=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$mime_xml" | head -1)
   grep -Eq "^MimeType=(.*;)?$mime_type;" "$desktop" || fail "the desktop entry does not declare '$mime_type'"
   mkdir -p "$work/mime/packages" && cp "$mime_xml" "$work/mime/packages/"
   if ! XDG_DATA_HOME="$work" update-mime-database "$work/mime" >"$work/mime.log" 2>&1 || [ -s "$work/mime.log" ]; then
@@ -135,6 +135,14 @@ if [ -f "$desktop" ] && [ -f "$mime_xml" ]; then
       || fail "the MIME database does not give $pattern the type $mime_type"
   done
   grep -q "^$mime_type:velka\$" "$work/mime/icons" 2>/dev/null || fail "the MIME type has not the icon velka"
+  # Installation plans (*.VMA) open in the tool too, with a type of their own.
+  plan_type=application/x-velka-plan
+  grep -Eq "^MimeType=(.*;)?$plan_type;" "$desktop" || fail "the desktop entry does not declare '$plan_type'"
+  for pattern in '*.VMA' '*.vma'; do
+    grep -qF ":$plan_type:$pattern" "$work/mime/globs2" 2>/dev/null \
+      || fail "the MIME database does not give $pattern the type $plan_type"
+  done
+  grep -q "^$plan_type:velka\$" "$work/mime/icons" 2>/dev/null || fail "the plan's MIME type has not the icon velka"
 fi
 metainfo="$root/usr/share/metainfo/example.velka_funk.velka.metainfo.xml"
 if [ -f "$metainfo" ]; then
@@ -146,6 +154,8 @@ if [ -f "$metainfo" ]; then
     || fail "the metainfo file does not launch velka.desktop"
   [ -n "${mime_type:-}" ] && { grep -q "<mediatype>$mime_type</mediatype>" "$metainfo" \
     || fail "the metainfo file does not name the MIME type $mime_type"; }
+  grep -q "<mediatype>application/x-velka-plan</mediatype>" "$metainfo" \
+    || fail "the metainfo file does not name the MIME type application/x-velka-plan"
 fi
 [ "$(gzip -dc "$root/usr/share/doc/velka/changelog.gz" 2>/dev/null | head -1)" = "velka ($version) stable; urgency=medium" ] \
   || fail "the changelog does not begin with version $version"

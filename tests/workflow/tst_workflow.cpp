@@ -7,6 +7,7 @@
 #include "core/workflow/ConfigDocument.h"
 #include "core/workflow/ConfigWorkflow.h"
 #include "core/outputs/DigTab.h"
+#include "core/plan/PlanFile.h"
 #include "core/workflow/RadioTest.h"
 #include "ui/main/Program.h"
 #include "ui/main/TFVelka.h"
@@ -22,6 +23,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <memory>
@@ -55,6 +57,7 @@ private slots:
     void cancelled_logsAndChangesNothing();
     void otherCommandsReply_needsNoFollowUp();
     void connectionIndicator_mirrorsThePortMenu();
+    void plan_moduleOfAnotherRoleIsNamedBeforeAnythingChanges();
 
 private:
     TFVelka *w() { return &m_run->window(); }
@@ -311,6 +314,51 @@ void TestWorkflow::connectionIndicator_mirrorsThePortMenu()
     port(1)->trigger();
     QTRY_COMPARE(w()->statusPanelText(0), QStringLiteral("COM1"));
     QVERIFY(port(1)->isChecked() && !port(3)->isChecked());
+}
+
+void TestWorkflow::plan_moduleOfAnotherRoleIsNamedBeforeAnythingChanges()
+{
+    // A plan of the module's image as its master and a Slave1 made of it.
+    InstallationPlan plan;
+    plan.stations[0] = writableImage(sim().module().image());
+    ConfigWords slave = *plan.stations[0];
+    setRole(slave, 1);
+    plan.stations[1] = writableImage(slave);
+    QTemporaryDir dir;
+    QVERIFY(PlanFile::save(plan, dir.filePath("halle.VMA"), nullptr));
+    m_run->ui.openNames << dir.filePath("halle.VMA");
+    m_run->control<QAction>("MAnlageOeffnen")->trigger();
+    m_run->control<QAction>("MStationSlave1")->trigger();
+
+    // The module is the master: the write names the station, then the module, and goes on.
+    m_run->ui.answers << true << true;
+    button("ButWrite")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->restarts(), 1, 10000);
+    QCOMPARE(m_run->ui.questions,
+             (QStringList{"Gerät mit Station Slave1 der Anlage programmieren?\r\n (Gerätedaten werden überschrieben!)",
+                          "Das Gerät ist nicht Station Slave1 der Anlage:\r\n Gerät ist Master mit System-ID 1, Station "
+                          "Slave1 hat System-ID 1. Trotzdem mit Station Slave1 programmieren?"}));
+    QCOMPARE(roleOfImage(sim().module().image()), std::optional<int>(1));
+
+    // Checked against the plan, the module is Slave1 and differs in nothing.
+    m_run->ui.answers << true;
+    m_run->control<QAction>("MGeraetPruefen")->trigger();
+    QDialog *dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = w()->findChild<QDialog *>("FVergleich")), 10000);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Vergleich mit Slave1 der Anlage"));
+    QVERIFY(dialog->findChild<QLabel *>("LKeineUnterschiede"));
+    QVERIFY(m_run->logContains("Gerät ist Slave1 der Anlage"));
+
+    // Read into the master, the Slave1 is named; declined, the master stays as it was.
+    m_run->control<QAction>("MStationMaster")->trigger();
+    const ConfigWords master = doc().configImage();
+    m_run->ui.answers << true << false;
+    button("ButRead")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->logContains("Vorgang \"Gerät auslesen\" vom Anwender ABGEBROCHEN!"), 10000);
+    QCOMPARE(m_run->ui.questions.size(), 5);
+    QVERIFY(m_run->ui.questions.last().startsWith("Das Gerät ist nicht Station Master der Anlage:\r\n Gerät ist Slave1"));
+    QCOMPARE(doc().configImage(), master);
+    QTRY_VERIFY(buttonsEnabled());
 }
 
 QTEST_MAIN(TestWorkflow)

@@ -54,13 +54,13 @@ QString extensionText(quint16 word)
     return choices[extensionGroupsShown(word)];
 }
 
-QString outputTable(const DigTable &outputs)
+QString outputTable(const DigTable &outputs, int first = 1, int last = OutputCount)
 {
     QString html = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
     for (const QString &heading : SettingTexts::OutputColumns)
         html += QStringLiteral("<th>%1</th>").arg(escaped(heading));
     html += QStringLiteral("</tr>\n");
-    for (int number = 1; number <= OutputCount; ++number) {
+    for (int number = first; number <= last; ++number) {
         const OutputRowTexts texts = outputRowTexts(*digEntry(outputs, number));
         html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td></tr>\n")
                     .arg(escaped(outputName(number)), escaped(texts.source), escaped(texts.content),
@@ -71,12 +71,24 @@ QString outputTable(const DigTable &outputs)
 
 } // namespace
 
+QString reportDocumentHtml(const QString &title, const QString &body)
+{
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>\n").arg(escaped(title))
+        + body + QStringLiteral("</body></html>\n");
+}
+
 QString configReportHtml(const ReportInput &input)
 {
+    return reportDocumentHtml(Texts::Title + QStringLiteral(" – ") + Texts::Subtitle, configReportBody(input));
+}
+
+QString configReportBody(const ReportInput &input, bool stationPage)
+{
     const ConfigWords &image = input.image;
-    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head><body>\n")
-                       .arg(escaped(Texts::Title + QStringLiteral(" – ") + Texts::Subtitle));
-    html += QStringLiteral("<h1>%1</h1>\n<h2>%2</h2>\n").arg(escaped(Texts::Title), escaped(Texts::Subtitle));
+    const QString subtitle = input.subtitle.isEmpty() ? Texts::Subtitle : input.subtitle;
+    QString html = QStringLiteral("<h1%1>%2</h1>\n<h2>%3</h2>\n")
+                       .arg(stationPage ? QStringLiteral(" style=\"page-break-before: always\"") : QString(),
+                            escaped(Texts::Title), escaped(subtitle));
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">\n%1%2</table>\n")
                 .arg(row(Texts::File, input.fileName.isEmpty() ? Texts::NoFile : input.fileName),
                      row(Texts::Date, input.date.toString(QStringLiteral("dd.MM.yyyy"))));
@@ -96,9 +108,8 @@ QString configReportHtml(const ReportInput &input)
             stations += row(SettingTexts::CaptionSlave.arg(i + 1) + QLatin1Char(':'),
                             QString::number(image[size_t(slaveWords[i])]));
     }
-    html += section(SettingTexts::Geraeteadressen, stations);
-
-    html += section(SettingTexts::Funkparameter,
+    const QString addresses = section(SettingTexts::Geraeteadressen, stations);
+    const QString radio = section(SettingTexts::Funkparameter,
                     row(SettingTexts::CaptionSystemId, QString::number(image[Word::SystemId]))
                         + row(SettingTexts::CaptionKanal, QString::number(image[Word::Channel]))
                         + row(SettingTexts::CaptionLeistung, QString::number(image[Word::Power]))
@@ -113,13 +124,27 @@ QString configReportHtml(const ReportInput &input)
             + row(SettingTexts::CaptionSendezyk, seconds(image[Word::Rs485Cycle]))
             + row(SettingTexts::CaptionRsTimeout, seconds(image[Word::Rs485Timeout]));
     }
-    html += section(SettingTexts::Rs485Peripherie, rs485Rows);
-    html += section(SettingTexts::Erweiterungskanaele.chopped(1),
-                    row(QString(), extensionText(image[Word::ExtensionGroups])));
+    const QString peripheral = section(SettingTexts::Rs485Peripherie, rs485Rows);
+    const QString extensions = section(SettingTexts::Erweiterungskanaele.chopped(1),
+                                       row(QString(), extensionText(image[Word::ExtensionGroups])));
+    // A station's page of an installation sets its settings side by side, so the outputs fit
+    // below them on the one page.
+    if (stationPage)
+        html += QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"0\"><tr><td valign=\"top\">%1%2</td>"
+                               "<td valign=\"top\">%3%4</td></tr></table>\n")
+                    .arg(addresses, peripheral, radio, extensions);
+    else
+        html += addresses + radio + peripheral + extensions;
 
     html += QStringLiteral("<h3>%1</h3>\n").arg(escaped(SettingTexts::AusgangsZuordnung.chopped(1)));
-    html += outputTable(input.outputs);
+    if (stationPage)
+        html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\"><tr><td valign=\"top\">%1</td><td>&nbsp;&nbsp;</td>"
+                               "<td valign=\"top\">%2</td></tr></table>\n")
+                    .arg(outputTable(input.outputs, 1, OutputCount / 2),
+                         outputTable(input.outputs, OutputCount / 2 + 1, OutputCount));
+    else
+        html += outputTable(input.outputs);
     html += QStringLiteral("<p>%1 %2</p>\n")
                 .arg(escaped(Texts::Checksum), QStringLiteral("0x") + hexText(imageChecksum(image), 4));
-    return html + QStringLiteral("</body></html>\n");
+    return html;
 }

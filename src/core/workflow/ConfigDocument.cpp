@@ -2,6 +2,8 @@
 
 #include "core/config/ConsistencyRules.h"
 
+#include <QScopedValueRollback>
+
 ConfigDocument::ConfigDocument(QObject *parent)
     : QObject(parent)
 {
@@ -19,6 +21,12 @@ void ConfigDocument::makeConsistent()
     // would undo another.
     for (int pass = 0; pass < 4; ++pass) {
         const ConfigWords before = image;
+        if (m_fixedRole == 0) {
+            image[Word::ConfigBits] |= MasterBit;
+        } else if (m_fixedRole > 0) {
+            image[Word::ConfigBits] &= quint16(~MasterBit);
+            image[Word::Station] = quint16(m_fixedRole);
+        }
         applyRoleRule(image);
         const int groups = extensionGroupsShown(image[Word::ExtensionGroups]);
         if (groups != m_extensionChoice) {
@@ -58,6 +66,7 @@ void ConfigDocument::setWord(int address, quint16 value)
 
 void ConfigDocument::takeImage(const ConfigWords &image)
 {
+    const QScopedValueRollback whole(m_takingWholeImage, true);
     m_config = image;
     makeConsistent();
     readOutputWords(m_config, m_outputs);
@@ -70,6 +79,7 @@ void ConfigDocument::takeImage(const ConfigWords &image)
 
 void ConfigDocument::resetToDefaults()
 {
+    const QScopedValueRollback whole(m_takingWholeImage, true);
     setDefaultWords(m_config);
     makeConsistent();
     setDefaultAssignment(m_outputs);
@@ -85,4 +95,9 @@ void ConfigDocument::setOutput(int number, const DigEntry &entry)
     m_outputs[size_t(number - 1)] = entry;
     writeOutputWords(m_outputs, m_config);
     emit outputsChanged();
+}
+
+void ConfigDocument::fixRole(int role)
+{
+    m_fixedRole = role;
 }

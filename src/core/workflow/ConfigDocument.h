@@ -37,6 +37,15 @@ public:
     // change of the outputs.
     void setOutput(int number, const DigEntry &entry);
 
+    // While the window edits a station of an installation plan, the image keeps that station's
+    // role (0 master, 1..4 slave) whatever is loaded, read or clicked, from the next change on;
+    // -1 frees it again.
+    void fixRole(int role);
+    int fixedRole() const { return m_fixedRole; }
+    // True while a whole image is being taken (a read, a file, the defaults) and announced, as
+    // against an edit of some of its words.
+    bool takingWholeImage() const { return m_takingWholeImage; }
+
 signals:
     void configChanged();
     void outputsChanged();
@@ -53,4 +62,6 @@ private:
     // The number of extension groups last chosen; -1 before the first choice.
     int m_extensionChoice = -1;
     DigTable m_outputs{};
+    int m_fixedRole = -1;
+    bool m_takingWholeImage = false;
 };

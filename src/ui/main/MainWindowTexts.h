@@ -174,3 +174,72 @@ inline const QString MasterSource = QStringLiteral("Master");
 inline const QString SlaveSource = QStringLiteral("Slave");
 inline const QString TimeUnit = SettingTexts::TimeUnit;
 } // namespace MainTexts
+
+// ---- The installation plan: the menu "Anlage", its dialogs, questions and log lines ----
+namespace MainTexts {
+inline const QString MenuAnlage = QStringLiteral("&Anlage");
+inline const QString MenuAnlageNeu = QStringLiteral("Neu");
+inline const QString MenuAnlageOeffnen = QStringLiteral("Öffnen…");
+inline const QString MenuAnlageSpeichern = QStringLiteral("Speichern");
+inline const QString MenuAnlageSpeichernUnter = QStringLiteral("Speichern unter…");
+inline const QString MenuAnlageSchliessen = QStringLiteral("Schließen");
+inline const QString MenuStationAdd = QStringLiteral("Station hinzufügen");
+inline const QString MenuStationRemove = QStringLiteral("Station entfernen");
+inline const QString MenuAnlagePruefen = QStringLiteral("Anlage prüfen");
+inline const QString MenuGeraetPruefen = QStringLiteral("Gerät der Anlage prüfen");
+
+inline const QString PlanFilter = QStringLiteral("Velka Anlagen|*.VMA|all files|*.*");
+inline const QString PlanExtension = QStringLiteral("VMA");
+inline const QString PlanInitialName = QStringLiteral("Anlage.VMA");
+inline const QString OpenPlanTitle = QStringLiteral("Anlage öffnen");
+inline const QString SavePlanTitle = QStringLiteral("Anlage speichern");
+
+// The title while a plan is open: the plan's name (or its file's), the station, unsaved "*".
+inline const QString TitlePlan = QStringLiteral("   Anlage \"%1\" – %2%3");
+inline const QString UnnamedPlan = QStringLiteral("neu");
+inline const QString PanelPlan = QStringLiteral("Anlage %1: %2%3");
+
+inline const QString PlanNew = QStringLiteral("Neue Anlage mit Station %1");
+inline const QString PlanNoRole = QStringLiteral("Die Konfiguration hat keine Rolle (Master oder Slave1..Slave4)");
+inline const QString PlanLoaded = QStringLiteral("Anlage geladen: ");
+inline const QString PlanLoadFailed = QStringLiteral("Fehler bei Anlage Laden");
+inline const QString PlanOpenCancelled = QStringLiteral("Öffnen der Anlage abgebrochen");
+inline const QString PlanSaved = QStringLiteral("Anlage gespeichert: ");
+inline const QString PlanSaveFailed = QStringLiteral("Fehler bei \"Anlage speichern\": ");
+inline const QString PlanSaveCancelled = QStringLiteral("Speichern der Anlage abgebrochen");
+inline const QString PlanClosed = QStringLiteral("Anlage geschlossen");
+inline const QString PlanCloseCancelled = QStringLiteral("Schließen der Anlage abgebrochen");
+inline const QString StationAdded = QStringLiteral("Station %1 zur Anlage hinzugefügt");
+inline const QString StationRemoved = QStringLiteral("Station %1 aus der Anlage entfernt");
+inline const QString StationRemoveCancelled = QStringLiteral("Entfernen der Station abgebrochen");
+inline const QString StationReset = QStringLiteral("Station %1: Default-Einstellung mit den Einstellungen der Anlage geladen");
+inline const QString StationRead = QStringLiteral("Gerät in Station %1 der Anlage übernommen");
+inline const QString PlanChecked = QStringLiteral("Anlage geprüft: %1 Fehler, %2 Hinweis");
+inline const QString PlanCheckedClean = QStringLiteral("Anlage geprüft: keine Befunde");
+
+inline const QString AskClosePlan = QStringLiteral("Die Anlage hat ungespeicherte Änderungen. Trotzdem schließen?\r\n"
+                                                   " (die Änderungen gehen verloren!)");
+inline const QString AskQuitWithPlan = QStringLiteral("Die Anlage hat ungespeicherte Änderungen. Programm beenden?\r\n"
+                                                      " (die Änderungen gehen verloren!)");
+inline const QString AskRemoveStation = QStringLiteral("Station %1 aus der Anlage entfernen?\r\n"
+                                                       " (ihre Konfiguration geht verloren!)");
+inline const QString AskNeuStation = QStringLiteral("Station %1 auf Defaultwerte rücksetzen?\r\n"
+                                                    " (die gemeinsamen Einstellungen der Anlage bleiben)");
+inline const QString AskReadStation = QStringLiteral("Daten vom Gerät in Station %1 der Anlage auslesen?\r\n"
+                                                     " (die Einstellungen der Station werden überschrieben!)");
+inline const QString AskReadOther = QStringLiteral("Das Gerät ist nicht Station %1 der Anlage:\r\n"
+                                                   " %2. Trotzdem in Station %1 übernehmen?");
+inline const QString AskWriteStation = QStringLiteral("Gerät mit Station %1 der Anlage programmieren?\r\n"
+                                                      " (Gerätedaten werden überschrieben!)");
+inline const QString AskWriteOther = QStringLiteral("Das Gerät ist nicht Station %1 der Anlage:\r\n"
+                                                    " %2. Trotzdem mit Station %1 programmieren?");
+inline const QString AskComparePlan = QStringLiteral("Gerät auslesen und mit der Anlage vergleichen?\r\n"
+                                                     " (die Anlage bleibt unverändert)");
+inline const QString ComparePlanTitle = QStringLiteral("Vergleich mit %1 der Anlage");
+
+// The findings of "Anlage prüfen".
+inline const QString FindingsTitle = QStringLiteral("Prüfung der Anlage");
+inline const QStringList FindingsColumns{QStringLiteral("Gewicht"), QStringLiteral("Station"),
+                                         QStringLiteral("Einstellung"), QStringLiteral("Befund")};
+inline const QString NoFindings = QStringLiteral("Keine Befunde");
+} // namespace MainTexts

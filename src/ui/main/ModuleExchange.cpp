@@ -27,6 +27,10 @@ ModuleExchange::ModuleExchange(ModuleSession &session, UserInteraction &ui, Conf
             m_view.showModuleData();
     });
     connect(&configuration, &ConfigWorkflow::compareFinished, this, [this](const CompareResult &result) {
+        if (m_afterCompare) {
+            std::exchange(m_afterCompare, {})(result);
+            return;
+        }
         if (!result.end.succeeded())
             return;
         auto *dialog = new CompareDialog(result.differences, &m_window);
@@ -103,12 +107,23 @@ void ModuleExchange::write()
     m_session.configuration().writeConfiguration();
 }
 
+void ModuleExchange::compareThen(std::function<void(const CompareResult &)> then)
+{
+    // Taken before the start, so the comparison this one ends is told to its own receiver.
+    auto handler = std::move(then);
+    m_session.configuration().abandon();
+    m_afterCompare = std::move(handler);
+    m_session.configuration().compareWithModule();
+}
+
 void ModuleExchange::compare()
 {
     if (!m_ui.confirm(MainTexts::AskCompare)) {
         m_view.log()->showinfo(MainTexts::CompareCancelled, LogColour::Red, LogLayout::Framed);
         return;
     }
+    // This comparison's result opens the dialog, whoever asked for one still under way.
+    m_afterCompare = {};
     m_session.configuration().compareWithModule();
 }
 

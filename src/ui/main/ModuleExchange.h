@@ -2,7 +2,10 @@
 
 #include <QObject>
 
+#include <functional>
+
 class ConfigView;
+struct CompareResult;
 class ModuleSession;
 class TFcal;
 class UserInteraction;
@@ -26,6 +29,9 @@ public:
     // Reads the module without taking its image and shows where the window's differs.
     void compare();
     void knockAndRead();
+    // Reads the module without taking its image and hands the result to `then` in place of the
+    // comparison's dialog: an installation plan decides what follows. Asks nothing.
+    void compareThen(std::function<void(const CompareResult &)> then);
 
 private:
     void showStep();
@@ -36,4 +42,5 @@ private:
     ConfigView &m_view;
     QWidget &m_window;
     TFcal *m_factory = nullptr;
+    std::function<void(const CompareResult &)> m_afterCompare;
 };

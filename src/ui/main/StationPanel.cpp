@@ -86,3 +86,11 @@ void StationPanel::showPresence(const QColor &present)
     for (int i = 1; i <= 4; ++i)
         setBackground(m_addresses[i], m_document.word(m_addresses[i]->word()) != 0 ? present : PanelColour::White);
 }
+
+void StationPanel::setRoleFixed(bool fixed)
+{
+    for (int i = 0; i <= 4; ++i) {
+        m_roles[i]->setEnabled(!fixed);
+        m_captions[i]->setEnabled(!fixed);
+    }
+}

@@ -23,6 +23,9 @@ public:
     // The master always exists; a slave exists when its address is not 0.
     void showPresence(const QColor &present);
 
+    // While a plan is open the role is the station's: its buttons and captions rest.
+    void setRoleFixed(bool fixed);
+
     void RBmasterClick();
     void RBslaveClick(int slave);
 

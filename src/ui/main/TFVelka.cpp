@@ -13,12 +13,14 @@
 #include "ui/factory/TFcal.h"
 #include "ui/main/MainWindowTexts.h"
 #include "ui/main/PanelParts.h"
+#include "ui/main/PlanControl.h"
 #include "ui/main/StationPanel.h"
 #include "ui/outputs/OutputGrid.h"
 #include "ui/outputs/TFdigout.h"
 #include "ui/radiotest/TFtest.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -50,6 +52,10 @@ TFVelka::TFVelka(ModuleSession &session, DeviceLink &link, const Clock &clock, U
     m_files = new ConfigFiles(m_document, m_ui, *m_view->log(), *m_view->fileText(), this);
     connectHandlers();
     connectWorkflow();
+    m_planControl = new PlanControl(*this, m_document, m_session, *m_exchange, m_ui, *m_view, m_clock);
+    connect(m_planControl, &PlanControl::titleChanged, this,
+            [this](const QString &suffix) { setWindowTitle(m_title + suffix); });
+    connect(m_planControl, &PlanControl::beepRequested, this, &TFVelka::beep);
     FormCreate();
 }
 
@@ -92,9 +98,9 @@ void TFVelka::buildWindow()
 
 void TFVelka::FormCreate()
 {
-    setWindowTitle(MainTexts::TitlePrefix + QString::number(ProgramInfo::VersionMajor)
-                   + QLatin1Char('.') + QString::number(ProgramInfo::VersionMinor)
-                   + QLatin1Char(')'));
+    m_title = MainTexts::TitlePrefix + QString::number(ProgramInfo::VersionMajor) + QLatin1Char('.')
+        + QString::number(ProgramInfo::VersionMinor) + QLatin1Char(')');
+    setWindowTitle(m_title);
     m_firstActivation = true;
     // The client area is wider; only its left 660 pixels are shown.
     setFixedSize(660, menuBar()->sizeHint().height() + 676);
@@ -214,12 +220,47 @@ ReportInput TFVelka::reportInput() const
 
 void TFVelka::MDruckenClick()
 {
-    m_files->printReport(configReportHtml(reportInput()), this);
+    // With a plan open, the whole installation.
+    m_files->printReport(m_planControl->isOpen() ? m_planControl->reportHtml() : configReportHtml(reportInput()), this);
 }
 
 void TFVelka::MPdfClick()
 {
-    m_files->saveReportPdf(configReportHtml(reportInput()));
+    m_files->saveReportPdf(m_planControl->isOpen() ? m_planControl->reportHtml() : configReportHtml(reportInput()));
+}
+
+void TFVelka::MNeuClick()
+{
+    if (m_planControl->isOpen())
+        m_planControl->resetStation();
+    else
+        m_files->resetToDefaults();
+}
+
+void TFVelka::ButReadClick()
+{
+    if (m_planControl->isOpen())
+        m_planControl->readStation();
+    else
+        m_exchange->read();
+}
+
+void TFVelka::ButWriteClick()
+{
+    if (m_planControl->isOpen())
+        m_planControl->writeStation();
+    else
+        m_exchange->write();
+}
+
+void TFVelka::closeEvent(QCloseEvent *event)
+{
+    // Unsaved changes of a plan are not lost without a question.
+    if (!m_planControl->mayQuit()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TFVelka::openFiles(const QStringList &paths)
@@ -234,6 +275,10 @@ void TFVelka::openFiles(const QStringList &paths)
     if (paths.size() > 1)
         m_view->log()->showinfo(MainTexts::OnlyFirstFile.arg(paths.size()).arg(QDir::toNativeSeparators(first)),
                                 LogColour::Black, LogLayout::Framed);
+    if (QFileInfo(first).suffix().compare(QLatin1String("vma"), Qt::CaseInsensitive) == 0) {
+        m_planControl->openFile(first);
+        return;
+    }
     if (QFileInfo(first).suffix().compare(QLatin1String("qvx"), Qt::CaseInsensitive) == 0) {
         beep();
         m_view->log()->showinfo(MainTexts::FirmwareNotOpened + QDir::toNativeSeparators(first), LogColour::Red,

@@ -14,6 +14,7 @@ class Clock;
 class ConfigDocument;
 class DeviceLink;
 class ModuleSession;
+class PlanControl;
 struct LogEntry;
 class QTimer;
 class TFabout;
@@ -52,7 +53,8 @@ public:
     void TabwerteFixedCellClick(int column, int row);
 
     // File menu.
-    void MNeuClick() { m_files->resetToDefaults(); }
+    // With an installation plan open: the chosen station back to the defaults.
+    void MNeuClick();
     void MLadenClick() { m_files->load(); }
     void MSpeichernClick() { m_files->save(); }
     void MDruckenClick();
@@ -64,8 +66,9 @@ public:
     void ProtokollSpeichernClick() { m_files->saveLog(); }
 
     // The buttons and menu items of the link: the window asks, then the workflow acts.
-    void ButReadClick() { m_exchange->read(); }
-    void ButWriteClick() { m_exchange->write(); }
+    // With an installation plan open they read into and write the chosen station.
+    void ButReadClick();
+    void ButWriteClick();
     void McompareClick() { m_exchange->compare(); }
     void ButCalClick() { m_exchange->readFactoryRecord(); }
     void BklopfClick() { m_exchange->knockAndRead(); }
@@ -82,6 +85,8 @@ public:
     QString statusPanelText(int panel) const { return m_menus->panelText(panel); }
     // The colour that marks stations and converters that exist.
     QColor presentColour() const { return m_view->presentColour(); }
+    // The menu "Anlage" and the installation plan it edits.
+    PlanControl *plan() const { return m_planControl; }
 
 signals:
     // The system beep sounded (a failure the user should notice).
@@ -92,6 +97,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate();
@@ -120,5 +126,7 @@ private:
     MainMenus *m_menus = nullptr;
     ConfigFiles *m_files = nullptr;
     ModuleExchange *m_exchange = nullptr;
+    PlanControl *m_planControl = nullptr;
+    QString m_title; // the program's own, before a plan's part
     QTimer *m_comNews = nullptr;
 };
