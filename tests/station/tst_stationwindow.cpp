@@ -227,7 +227,9 @@ ModuleSimulator &TestStationWindow::addModule(quint16 serial)
 
 std::unique_ptr<StationWindow> TestStationWindow::makeWindow(bool manualStart)
 {
-    const LoadedRecipe recipe = StationRecipe{false}.write(m_dir->path());
+    StationRecipe withoutFirmware;
+    withoutFirmware.firmware = false;
+    const LoadedRecipe recipe = withoutFirmware.write(m_dir->path());
     if (!recipe.ok())
         return nullptr;
     StationOptions options;
@@ -307,6 +309,7 @@ void TestStationWindow::yield_perStationOfALine_andAServerOutOfReach()
     const QList<std::tuple<QString, qint64, UnitOutcome>> units = {
         {QStringLiteral("A"), 1, UnitOutcome::Fail}, {QStringLiteral("A"), 1, UnitOutcome::Pass},
         {QStringLiteral("B"), 2, UnitOutcome::Pass}};
+    qint64 startMs = now - 60000; // one after the other: the failed attempt is the first
     for (const auto &[station, serial, outcome] : units) {
         QString error;
         std::unique_ptr<SqliteJournal> journal = openSqliteJournal(path, station, {}, &error);
@@ -316,8 +319,9 @@ void TestStationWindow::yield_perStationOfALine_andAServerOutOfReach()
         r.attemptId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         r.station = station;
         r.moduleSerial = serial;
-        r.startMs = now - 60000 + serial;
-        r.endMs = now - 30000 + int(outcome);
+        r.startMs = startMs;
+        r.endMs = startMs + 500;
+        startMs += 1000;
         QSignalSpy completed(journal.get(), &StationJournal::attemptCompleted);
         journal->beginAttempt(r);
         journal->completeAttempt(r);
