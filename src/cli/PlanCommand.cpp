@@ -53,7 +53,7 @@ int reportFindings(Console &console, const InstallationPlan &plan, const QString
     console.printLine(QStringLiteral("plan \"%1\" (%2): %3").arg(plan.name, file, stations.join(QStringLiteral(", "))));
     int errors = 0;
     for (const PlanFinding &finding : findings) {
-        errors += finding.weight == FindingWeight::Fehler ? 1 : 0;
+        errors += finding.weight == FindingWeight::Error ? 1 : 0;
         console.printLine(QStringLiteral("%1  %2").arg(weightText(finding.weight), -7).arg(finding.text));
     }
     if (findings.isEmpty())

@@ -35,9 +35,9 @@ void checkShared(const InstallationPlan &plan, int reference, QList<PlanFinding>
         if (role == reference)
             continue;
         for (int word : MustMatchWords)
-            compare(role, word, FindingWeight::Fehler);
+            compare(role, word, FindingWeight::Error);
         for (int word : ShouldMatchWords)
-            compare(role, word, FindingWeight::Hinweis);
+            compare(role, word, FindingWeight::Note);
     }
 }
 
@@ -49,10 +49,10 @@ void checkAddresses(const InstallationPlan &plan, int reference, QList<PlanFindi
         const int word = addressWord(role);
         const quint16 address = shared[size_t(word)];
         if (plan.has(role) && address == 0)
-            findings << PlanFinding{reference, word, FindingWeight::Fehler,
+            findings << PlanFinding{reference, word, FindingWeight::Error,
                                     PlanTexts::AddressMissing.arg(station, roleName(role))};
         else if (!plan.has(role) && address != 0)
-            findings << PlanFinding{reference, word, FindingWeight::Fehler,
+            findings << PlanFinding{reference, word, FindingWeight::Error,
                                     PlanTexts::AddressForAbsent.arg(station, roleName(role)).arg(address)};
     }
     // Two stations of the installation on one address cannot tell their radio data apart.
@@ -62,7 +62,7 @@ void checkAddresses(const InstallationPlan &plan, int reference, QList<PlanFindi
             if (earlier >= role)
                 break;
             if (address != 0 && shared[size_t(addressWord(earlier))] == address) {
-                findings << PlanFinding{reference, addressWord(role), FindingWeight::Fehler,
+                findings << PlanFinding{reference, addressWord(role), FindingWeight::Error,
                                         PlanTexts::AddressTwice.arg(station, roleName(role))
                                             .arg(address)
                                             .arg(roleName(earlier))};
@@ -90,7 +90,7 @@ void tellAbsentRun(const AbsentRun &run, const QString &station, int role, QList
     const QString text = run.first == run.last
         ? PlanTexts::ShowsAbsent.arg(station, output, run.input, roleName(run.source))
         : PlanTexts::ShowAbsent.arg(station, output, outputName(run.last) + QLatin1Char('='), roleName(run.source));
-    findings << PlanFinding{role, 100 + 2 * run.first, FindingWeight::Fehler, text};
+    findings << PlanFinding{role, 100 + 2 * run.first, FindingWeight::Error, text};
 }
 
 void checkOutputs(const InstallationPlan &plan, int role, QList<PlanFinding> &findings)
@@ -126,14 +126,14 @@ void checkOutputs(const InstallationPlan &plan, int role, QList<PlanFinding> &fi
             if (entry.content < InputCount && inputGroup(entry.content) > sourceGroups) {
                 const QString has = sourceGroups == 0 ? PlanTexts::NoExtension
                                                       : PlanTexts::OnlyExtension.arg(8 * sourceGroups);
-                findings << PlanFinding{role, word, FindingWeight::Fehler,
+                findings << PlanFinding{role, word, FindingWeight::Error,
                                         PlanTexts::ShowsMissingGroup.arg(station, output, input, source, has)};
             }
         } else if (entry.source == StatusSource && entry.content >= StatusRadioWithMaster
                    && entry.content < StatusRadioWithMaster + RoleCount) {
             const int about = entry.content - StatusRadioWithMaster;
             if (!plan.has(about))
-                findings << PlanFinding{role, word, FindingWeight::Fehler,
+                findings << PlanFinding{role, word, FindingWeight::Error,
                                         PlanTexts::StatusAbsent.arg(station, output, statusList().at(entry.content),
                                                                     roleName(about))};
         }
@@ -151,7 +151,7 @@ void checkAnalogSources(const InstallationPlan &plan, int role, QList<PlanFindin
     for (int i = 0; i < 2; ++i) {
         const quint16 source = image[size_t(words[i])];
         if (source < RoleCount && !plan.has(source))
-            findings << PlanFinding{role, words[i], FindingWeight::Fehler,
+            findings << PlanFinding{role, words[i], FindingWeight::Error,
                                     PlanTexts::AnalogAbsent.arg(roleName(role)).arg(i + 1).arg(roleName(source))};
     }
 }
@@ -165,7 +165,7 @@ QList<PlanFinding> checkPlan(const InstallationPlan &plan)
     if (reference < 0)
         return findings;
     if (!plan.has(MasterRole))
-        findings << PlanFinding{-1, -1, FindingWeight::Fehler, PlanTexts::NoMaster};
+        findings << PlanFinding{-1, -1, FindingWeight::Error, PlanTexts::NoMaster};
     checkShared(plan, reference, findings);
     checkAddresses(plan, reference, findings);
     for (int role : plan.roles()) {
@@ -181,12 +181,12 @@ QList<PlanFinding> checkPlan(const InstallationPlan &plan)
 bool hasError(const QList<PlanFinding> &findings)
 {
     return std::any_of(findings.begin(), findings.end(),
-                       [](const PlanFinding &f) { return f.weight == FindingWeight::Fehler; });
+                       [](const PlanFinding &f) { return f.weight == FindingWeight::Error; });
 }
 
 QString weightText(FindingWeight weight)
 {
-    return weight == FindingWeight::Fehler ? PlanTexts::Fehler : PlanTexts::Hinweis;
+    return weight == FindingWeight::Error ? PlanTexts::Fehler : PlanTexts::Hinweis;
 }
 
 QString findingStation(int role)

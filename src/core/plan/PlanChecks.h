@@ -7,14 +7,14 @@
 
 // How much a finding weighs: an error keeps the installation from working as planned, a note
 // only deserves a look.
-enum class FindingWeight { Fehler, Hinweis };
+enum class FindingWeight { Error, Note };
 
 // One thing the checks across the stations found.
 struct PlanFinding
 {
     int role = -1;   // the station it is about; -1: the installation as a whole
     int word = -1;   // the word of the setting (an output's by its source word 100 + 2n); -1: none
-    FindingWeight weight = FindingWeight::Fehler;
+    FindingWeight weight = FindingWeight::Error;
     QString text;
 
     bool operator==(const PlanFinding &) const = default;

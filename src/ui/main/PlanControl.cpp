@@ -308,7 +308,7 @@ void PlanControl::MAnlagePruefenClick()
         return;
     const QList<PlanFinding> findings = checkPlan(m_plan->plan());
     const auto errors = std::count_if(findings.begin(), findings.end(),
-                                      [](const PlanFinding &f) { return f.weight == FindingWeight::Fehler; });
+                                      [](const PlanFinding &f) { return f.weight == FindingWeight::Error; });
     if (findings.isEmpty())
         m_view.log()->showinfo(MainTexts::PlanCheckedClean, LogColour::Green, LogLayout::Framed);
     else

@@ -54,7 +54,7 @@ void PlanFindingsDialog::showFindings(const QList<PlanFinding> &findings)
         const QString cells[] = {weightText(f.weight), findingStation(f.role), findingSetting(f.word), f.text};
         for (int column = 0; column < 4; ++column) {
             auto *item = new QTableWidgetItem(cells[column]);
-            if (f.weight == FindingWeight::Fehler && column == 0)
+            if (f.weight == FindingWeight::Error && column == 0)
                 item->setForeground(QColor(255, 0, 0));
             m_table->setItem(row, column, item);
         }
