@@ -58,8 +58,11 @@ private slots:
     void otherCommandsReply_needsNoFollowUp();
     void connectionIndicator_mirrorsThePortMenu();
     void plan_moduleOfAnotherRoleIsNamedBeforeAnythingChanges();
+    void plan_closedWhileTheModuleAnswers_data();
+    void plan_closedWhileTheModuleAnswers();
 
 private:
+    void openMasterAndSlave1Plan(const QTemporaryDir &dir);
     TFVelka *w() { return &m_run->window(); }
     ConfigDocument &doc() { return m_run->document(); }
     ConfigWorkflow &flow() { return m_run->workflow(); }
@@ -316,19 +319,24 @@ void TestWorkflow::connectionIndicator_mirrorsThePortMenu()
     QVERIFY(port(1)->isChecked() && !port(3)->isChecked());
 }
 
-void TestWorkflow::plan_moduleOfAnotherRoleIsNamedBeforeAnythingChanges()
+// A plan of the module's image as its master and a Slave1 made of it, Slave1 chosen.
+void TestWorkflow::openMasterAndSlave1Plan(const QTemporaryDir &dir)
 {
-    // A plan of the module's image as its master and a Slave1 made of it.
     InstallationPlan plan;
     plan.stations[0] = writableImage(sim().module().image());
     ConfigWords slave = *plan.stations[0];
     setRole(slave, 1);
     plan.stations[1] = writableImage(slave);
-    QTemporaryDir dir;
     QVERIFY(PlanFile::save(plan, dir.filePath("halle.VMA"), nullptr));
     m_run->ui.openNames << dir.filePath("halle.VMA");
     m_run->control<QAction>("MAnlageOeffnen")->trigger();
     m_run->control<QAction>("MStationSlave1")->trigger();
+}
+
+void TestWorkflow::plan_moduleOfAnotherRoleIsNamedBeforeAnythingChanges()
+{
+    QTemporaryDir dir;
+    openMasterAndSlave1Plan(dir);
 
     // The module is the master: the write names the station, then the module, and goes on.
     m_run->ui.answers << true << true;
@@ -359,6 +367,42 @@ void TestWorkflow::plan_moduleOfAnotherRoleIsNamedBeforeAnythingChanges()
     QVERIFY(m_run->ui.questions.last().startsWith("Das Gerät ist nicht Station Master der Anlage:\r\n Gerät ist Slave1"));
     QCOMPARE(doc().configImage(), master);
     QTRY_VERIFY(buttonsEnabled());
+}
+
+void TestWorkflow::plan_closedWhileTheModuleAnswers_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("planItem");
+    QTest::addColumn<QString>("cancelled");
+    const QString read = "Vorgang \"Gerät auslesen\" vom Anwender ABGEBROCHEN!";
+    const QString write = "Vorgang \"Gerät programmieren\" vom Anwender ABGEBROCHEN!";
+    QTest::newRow("write, plan closed") << "ButWrite" << "MAnlageSchliessen" << write;
+    // The new plan has a Slave1 too; the write asked for was the old plan's.
+    QTest::newRow("write, another plan") << "ButWrite" << "MAnlageNeu" << write;
+    QTest::newRow("read, another plan") << "ButRead" << "MAnlageNeu" << read;
+}
+
+void TestWorkflow::plan_closedWhileTheModuleAnswers()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, planItem);
+    QFETCH(QString, cancelled);
+    QTemporaryDir dir;
+    openMasterAndSlave1Plan(dir);
+    const ConfigWords moduleBefore = sim().module().image();
+
+    m_run->ui.answers << true;
+    this->button(qPrintable(button))->click();
+    QCOMPARE(m_run->ui.questions.size(), 1);
+    m_run->control<QAction>(planItem)->trigger(); // the module is still reading its answer
+    const ConfigWords shown = doc().configImage();
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->logContains(cancelled), 10000);
+    QTRY_VERIFY(buttonsEnabled());
+    QCOMPARE(m_run->ui.questions.size(), 1);
+    QCOMPARE(doc().configImage(), shown);
+    QCOMPARE(sim().module().image(), moduleBefore);
+    QCOMPARE(m_run->restarts(), 0);
 }
 
 QTEST_MAIN(TestWorkflow)

@@ -22,6 +22,7 @@ void PlanDocument::open(const InstallationPlan &plan, const QString &path)
         return;
     m_plan = plan;
     m_open = true;
+    ++m_opening;
     m_path = path;
     m_modified = false;
     show(m_plan.referenceRole());
@@ -45,6 +46,7 @@ bool PlanDocument::openFromConfiguration(const QString &name)
 void PlanDocument::close()
 {
     m_open = false;
+    ++m_opening;
     m_plan = {};
     m_chosen = -1;
     m_path.clear();

@@ -22,6 +22,9 @@ public:
     // Where the plan was read from or last saved; empty for a new one.
     QString filePath() const { return m_path; }
     bool isModified() const { return m_modified; }
+    // Counts the plans opened and closed: an exchange that began with one plan can tell, when
+    // its answer comes, whether that plan is still the one open.
+    quint64 opening() const { return m_opening; }
 
     // `plan` becomes the one edited, its master (or first station) chosen.
     void open(const InstallationPlan &plan, const QString &path);
@@ -57,6 +60,7 @@ private:
     ConfigDocument &m_document;
     InstallationPlan m_plan;
     bool m_open = false;
+    quint64 m_opening = 0;
     int m_chosen = -1;
     QString m_path;
     bool m_modified = false;

@@ -380,13 +380,19 @@ void PlanControl::readStation()
         return;
     }
     // Read apart first: a module of another role or system is named before anything changes.
-    m_exchange.compareThen([this, role](const CompareResult &result) { stationRead(role, result); });
+    const quint64 opening = m_plan->opening();
+    m_exchange.compareThen([this, role, opening](const CompareResult &result) { stationRead(role, opening, result); });
 }
 
-void PlanControl::stationRead(int role, const CompareResult &result)
+void PlanControl::stationRead(int role, quint64 opening, const CompareResult &result)
 {
-    if (!result.end.succeeded() || !isOpen() || !m_plan->plan().has(role))
+    if (!result.end.succeeded())
         return;
+    // The plan asked about was closed or replaced while the module answered.
+    if (m_plan->opening() != opening || !m_plan->plan().has(role)) {
+        m_view.log()->showinfo(MainTexts::ReadCancelled, LogColour::Red, LogLayout::Framed);
+        return;
+    }
     const QString mismatch = moduleMismatch(role, m_plan->plan().station(role), result.module);
     if (!mismatch.isEmpty()
         && !m_ui.confirm(MainTexts::AskReadOther.arg(roleName(role), mismatch), UserInteraction::DefaultButton::Cancel)) {
@@ -406,13 +412,19 @@ void PlanControl::writeStation()
         m_view.log()->showinfo(MainTexts::WriteCancelled, LogColour::Red, LogLayout::Framed);
         return;
     }
-    m_exchange.compareThen([this, role](const CompareResult &result) { stationWriteChecked(role, result); });
+    const quint64 opening = m_plan->opening();
+    m_exchange.compareThen(
+        [this, role, opening](const CompareResult &result) { stationWriteChecked(role, opening, result); });
 }
 
-void PlanControl::stationWriteChecked(int role, const CompareResult &result)
+void PlanControl::stationWriteChecked(int role, quint64 opening, const CompareResult &result)
 {
-    if (!result.end.succeeded() || !isOpen() || !m_plan->plan().has(role))
+    if (!result.end.succeeded())
         return;
+    if (m_plan->opening() != opening || !m_plan->plan().has(role)) {
+        m_view.log()->showinfo(MainTexts::WriteCancelled, LogColour::Red, LogLayout::Framed);
+        return;
+    }
     const QString mismatch = moduleMismatch(role, m_plan->plan().station(role), result.module);
     if (!mismatch.isEmpty()
         && !m_ui.confirm(MainTexts::AskWriteOther.arg(roleName(role), mismatch), UserInteraction::DefaultButton::Cancel)) {

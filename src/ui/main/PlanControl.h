@@ -78,8 +78,8 @@ private:
     bool saveTo(const QString &path);
     void showFinding(int role, int word);
     // The module read for a station: `role` the station it was read for.
-    void stationRead(int role, const CompareResult &result);
-    void stationWriteChecked(int role, const CompareResult &result);
+    void stationRead(int role, quint64 opening, const CompareResult &result);
+    void stationWriteChecked(int role, quint64 opening, const CompareResult &result);
     void moduleChecked(const CompareResult &result);
 
     ConfigDocument &m_document;
