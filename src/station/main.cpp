@@ -1,5 +1,6 @@
 #include "core/config/ProgramInfo.h"
 #include "core/workflow/Clock.h"
+#include "station/OffThread.h"
 #include "station/StationOptionsParse.h"
 #include "station/StationWindow.h"
 #include "ui/common/ProgramStart.h"
@@ -35,5 +36,7 @@ int main(int argc, char *argv[])
     QtUserInteraction ui;
     StationWindow window(parsed.options, ui, clock);
     window.show();
-    return app.exec();
+    const int exitCode = app.exec();
+    OffThread::waitForAll();
+    return exitCode;
 }

@@ -15,11 +15,13 @@
 #include "station/YieldDialog.h"
 #include "station/YieldSeries.h"
 #include "journal/SqliteJournal.h"
+#include "station/OffThread.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -71,6 +73,8 @@ private slots:
     void tile_showsTheSlotsState_data();
     void tile_showsTheSlotsState();
     void rateSeries_bucketsUnitsAndFirstPasses();
+    void offThread_resultReachesOnlyAWindowStillThere_data();
+    void offThread_resultReachesOnlyAWindowStillThere();
     void options_data();
     void options();
     void window_runsUnitsAndShowsThem();
@@ -98,6 +102,54 @@ void TestStationWindow::init()
 void TestStationWindow::cleanup()
 {
     m_sims.clear();
+    OffThread::waitForAll();
+}
+
+void TestStationWindow::offThread_resultReachesOnlyAWindowStillThere_data()
+{
+    QTest::addColumn<bool>("closedFirst");
+    QTest::addColumn<bool>("programEnds"); // the window's loop has ended: the result is never handed over
+    QTest::newRow("window still there") << false << false;
+    QTest::newRow("window closed while the work runs") << true << false;
+    QTest::newRow("program ends while the work runs") << false << true;
+}
+
+void TestStationWindow::offThread_resultReachesOnlyAWindowStillThere()
+{
+    QFETCH(bool, closedFirst);
+    QFETCH(bool, programEnds);
+    auto window = std::make_unique<QObject>();
+    QSemaphore go;
+    std::atomic<bool> worked = false;
+    QList<int> results;
+    QThread *resultThread = nullptr;
+    runOffThread<int>(
+        window.get(),
+        [&] {
+            go.acquire();
+            worked = true;
+            return 42;
+        },
+        [&](int result) {
+            results << result;
+            resultThread = QThread::currentThread();
+        });
+    if (closedFirst)
+        window.reset();
+    go.release();
+    if (programEnds) {
+        OffThread::waitForAll();
+        QVERIFY(worked);
+        QVERIFY(OffThread::running().isEmpty());
+        QCoreApplication::processEvents();
+        QVERIFY(results.isEmpty());
+        return;
+    }
+    QTRY_VERIFY(OffThread::running().isEmpty());
+    QVERIFY(worked);
+    QCOMPARE(results, closedFirst ? QList<int>{} : QList<int>{42});
+    if (!closedFirst)
+        QCOMPARE(resultThread, QThread::currentThread());
 }
 
 void TestStationWindow::tile_showsTheSlotsState_data()
