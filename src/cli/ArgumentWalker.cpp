@@ -34,3 +34,11 @@ bool ArgumentWalker::takeValue(QString *value)
     *value = m_arguments[++m_index];
     return true;
 }
+
+bool ArgumentWalker::takeNonBlankValue(QString *value, const char *what, QString *error)
+{
+    if (takeValue(value) && !value->trimmed().isEmpty())
+        return true;
+    *error = QStringLiteral("%1 needs %2").arg(m_current, QLatin1String(what));
+    return false;
+}

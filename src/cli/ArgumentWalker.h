@@ -20,6 +20,8 @@ public:
     const QString &current() const { return m_current; }
     // The option's value: its inline one, else the next argument. False when there is none.
     bool takeValue(QString *value);
+    // As takeValue, but a missing or blank value sets `error` to say what the option needs.
+    bool takeNonBlankValue(QString *value, const char *what, QString *error);
 
 private:
     QStringList m_arguments;

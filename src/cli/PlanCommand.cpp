@@ -120,12 +120,7 @@ PlanArguments parsePlanArguments(const QStringList &arguments)
     while (a.error.isEmpty() && walk.next()) {
         const QString &option = walk.current();
         QString value;
-        const auto needs = [&](const char *what) {
-            if (walk.takeValue(&value) && !value.trimmed().isEmpty())
-                return true;
-            a.error = QStringLiteral("%1 needs %2").arg(option, QLatin1String(what));
-            return false;
-        };
+        const auto needs = [&](const char *what) { return walk.takeNonBlankValue(&value, what, &a.error); };
         if (!walk.isOption()) {
             if (actionSeen) {
                 a.files << option;

@@ -43,12 +43,7 @@ StationArguments parseStationArguments(const QStringList &arguments)
     while (a.error.isEmpty() && walk.next()) {
         const QString &option = walk.current();
         QString value;
-        const auto needs = [&](const char *what) {
-            if (walk.takeValue(&value) && !value.trimmed().isEmpty())
-                return true;
-            a.error = QStringLiteral("%1 needs %2").arg(option, QLatin1String(what));
-            return false;
-        };
+        const auto needs = [&](const char *what) { return walk.takeNonBlankValue(&value, what, &a.error); };
         if (!walk.isOption()) {
             files << option;
         } else if (option == QLatin1String("-h") || option == QLatin1String("--help")) {
