@@ -42,6 +42,8 @@ YieldDialog::YieldDialog(const QString &journalLocation, UserInteraction &ui, QW
 {
     setWindowTitle(StationTexts::YieldTitle);
     m_period->setObjectName(QStringLiteral("period"));
+    m_from->setObjectName(QStringLiteral("periodFrom"));
+    m_to->setObjectName(QStringLiteral("periodTo"));
     m_summary->setObjectName(QStringLiteral("summary"));
     m_status->setObjectName(QStringLiteral("status"));
     m_period->addItems({StationTexts::PeriodShift, StationTexts::PeriodDay, StationTexts::PeriodChosen});
@@ -131,7 +133,11 @@ void YieldDialog::refresh()
             std::optional<QList<UnitRecord>> records = JournalReading::readJournal(location, startMs, &error);
             return Read{records, error};
         },
-        [this, startMs, endMs](Read read) { onRead(read.first, read.second, startMs, endMs); });
+        [this, startMs, endMs, asked = ++m_readsAsked](Read read) {
+            // A read asked for before the last one shows a period no longer chosen.
+            if (asked == m_readsAsked)
+                onRead(read.first, read.second, startMs, endMs);
+        });
 }
 
 void YieldDialog::onRead(const std::optional<QList<UnitRecord>> &records, const QString &error, qint64 startMs,

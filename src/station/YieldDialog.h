@@ -59,4 +59,5 @@ private:
     QList<QPushButton *> m_exports;
     QList<UnitRecord> m_records; // of the period shown
     bool m_loading = false;
+    quint64 m_readsAsked = 0;
 };

@@ -17,6 +17,7 @@
 #include "journal/SqliteJournal.h"
 #include "station/OffThread.h"
 
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -380,7 +381,17 @@ void TestStationWindow::yield_perStationOfALine_andAServerOutOfReach()
         QTRY_COMPARE(completed.count(), 1);
     }
     YieldDialog yield(path, m_ui);
+    // Another period chosen while the first is read: only the last one asked for is shown.
+    QSignalSpy loaded(&yield, &YieldDialog::loaded);
     yield.refresh();
+    control<QDateTimeEdit>(&yield, "periodFrom")->setDateTime(QDateTime::fromMSecsSinceEpoch(T0));
+    control<QDateTimeEdit>(&yield, "periodTo")->setDateTime(QDateTime::fromMSecsSinceEpoch(T0 + 3600000));
+    yield.setPeriod(YieldDialog::Period::Chosen);
+    QTRY_VERIFY(OffThread::running().isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY2(yield.summary().startsWith(QLatin1String("0 Einheiten")), qPrintable(yield.summary()));
+    yield.setPeriod(YieldDialog::Period::Shift);
     QTRY_VERIFY(!yield.isLoading());
     QCOMPARE(yield.stationSummary(), QStringLiteral("A: 2 Einheiten, PASS 1, Erstausbeute 0.0 %, Endausbeute 100.0 %\n"
                                                     "B: 1 Einheiten, PASS 1, Erstausbeute 100.0 %, Endausbeute 100.0 %"));
