@@ -7,33 +7,12 @@
 #include <QDir>
 #include <QStandardPaths>
 
+template class ThreadedJournal<ServerJournalWorker>;
+
 ServerJournal::~ServerJournal()
 {
-    if (m_worker) {
-        // Behind every write asked for: what the spool holds goes to the server if it answers,
-        // then the worker goes on its own thread and the thread ends.
-        ServerJournalWorker *worker = m_worker;
-        QMetaObject::invokeMethod(worker, [worker] {
-            worker->sendSpoolNow();
-            delete worker;
-            QThread::currentThread()->quit();
-        });
-    } else {
-        m_thread.quit();
-    }
-    m_thread.wait();
-}
-
-void ServerJournal::beginAttempt(const UnitRecord &record)
-{
-    ServerJournalWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, record] { worker->begin(record); });
-}
-
-void ServerJournal::completeAttempt(const UnitRecord &record)
-{
-    ServerJournalWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, record] { worker->complete(record); });
+    // What the spool holds goes to the server if it answers, before the worker ends.
+    endWorker([](ServerJournalWorker *worker) { worker->sendSpoolNow(); });
 }
 
 std::unique_ptr<ServerJournal> openServerJournal(const JournalLocation &location, const QString &station,
@@ -44,28 +23,14 @@ std::unique_ptr<ServerJournal> openServerJournal(const JournalLocation &location
         return nullptr;
     }
     std::unique_ptr<ServerJournal> journal(new ServerJournal);
-    journal->m_thread.setObjectName(QStringLiteral("journal"));
     journal->m_spoolPath = journalSpoolPath(options.spoolFolder, location, station);
     auto *worker = new ServerJournalWorker(location, station, options, journal->m_spoolPath);
-    worker->moveToThread(&journal->m_thread);
-    journal->m_worker = worker;
-    // Queued to the thread that opens the journal, since the journal lives there.
-    QObject::connect(worker, &ServerJournalWorker::begun, journal.get(), &StationJournal::attemptBegun);
-    QObject::connect(worker, &ServerJournalWorker::completed, journal.get(), &StationJournal::attemptCompleted);
-    QObject::connect(worker, &ServerJournalWorker::failed, journal.get(), &StationJournal::writeFailed);
     QObject::connect(worker, &ServerJournalWorker::statusChanged, journal.get(), &StationJournal::statusChanged);
-    journal->m_thread.start();
-
-    bool opened = false;
-    QStringList interrupted;
     QString reason;
-    QMetaObject::invokeMethod(
-        worker, [&] { opened = worker->open(&interrupted, &reason); }, Qt::BlockingQueuedConnection);
-    if (!opened) {
+    if (!journal->startWorker(worker, &reason)) {
         *error = QStringLiteral("%1: %2").arg(location.displayName(), reason);
         return nullptr;
     }
-    journal->m_interrupted = interrupted;
     return journal;
 }
 

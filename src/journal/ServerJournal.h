@@ -1,16 +1,16 @@
 #pragma once
 
-#include "core/station/StationJournal.h"
+#include "journal/ThreadedJournal.h"
 #include "journal/JournalLocation.h"
 #include "journal/SqliteJournal.h"
 
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <memory>
 
 class ServerJournalWorker;
+extern template class ThreadedJournal<ServerJournalWorker>;
 
 // A station's journal on a PostgreSQL server that the stations of a line share. As with the
 // SQLite journal, the database work runs on a thread of its own and the answers come as signals
@@ -19,16 +19,11 @@ class ServerJournalWorker;
 // (statusChanged() tells the operator); a unit is refused only when neither the server nor the
 // spool can be written. The station holds an advisory lock of its own on the server for as
 // long as it runs, taken again after every reconnection.
-class ServerJournal final : public StationJournal
+class ServerJournal final : public ThreadedJournal<ServerJournalWorker>
 {
     Q_OBJECT
 public:
     ~ServerJournal() override;
-
-    void beginAttempt(const UnitRecord &record) override;
-    void completeAttempt(const UnitRecord &record) override;
-    QStringList interruptedAttempts() const override { return m_interrupted; }
-
     QString spoolPath() const { return m_spoolPath; }
 
 private:
@@ -37,9 +32,6 @@ private:
     ServerJournal() = default;
 
     QString m_spoolPath;
-    QStringList m_interrupted;
-    QThread m_thread;
-    ServerJournalWorker *m_worker = nullptr; // lives on m_thread and is deleted there
 };
 
 // Connects to the journal on the server for `station` before the station touches a port: checks

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+template class ThreadedJournal<JournalWorker>;
+
 namespace {
 
 // The station's lock, or why it cannot be had.
@@ -47,35 +49,9 @@ SqliteJournal::SqliteJournal(const QString &path, const QString &station)
     : m_path(path)
     , m_station(station)
 {
-    m_thread.setObjectName(QStringLiteral("journal"));
 }
 
-SqliteJournal::~SqliteJournal()
-{
-    if (m_worker) {
-        // Behind every write asked for: the worker goes on its own thread, then the thread ends.
-        JournalWorker *worker = m_worker;
-        QMetaObject::invokeMethod(worker, [worker] {
-            delete worker;
-            QThread::currentThread()->quit();
-        });
-    } else {
-        m_thread.quit();
-    }
-    m_thread.wait();
-}
-
-void SqliteJournal::beginAttempt(const UnitRecord &record)
-{
-    JournalWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, record] { worker->begin(record); });
-}
-
-void SqliteJournal::completeAttempt(const UnitRecord &record)
-{
-    JournalWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker, record] { worker->complete(record); });
-}
+SqliteJournal::~SqliteJournal() = default;
 
 std::unique_ptr<SqliteJournal> openSqliteJournal(const QString &path, const QString &station,
                                                  const JournalOpenOptions &options, QString *error)
@@ -99,25 +75,11 @@ std::unique_ptr<SqliteJournal> openSqliteJournal(const QString &path, const QStr
 
     std::unique_ptr<SqliteJournal> journal(new SqliteJournal(path, station));
     journal->m_lock = std::move(lock);
-    auto *worker = new JournalWorker(path, station, options);
-    worker->moveToThread(&journal->m_thread);
-    journal->m_worker = worker;
-    // Queued to the thread that opens the journal, since the journal lives there.
-    QObject::connect(worker, &JournalWorker::begun, journal.get(), &StationJournal::attemptBegun);
-    QObject::connect(worker, &JournalWorker::completed, journal.get(), &StationJournal::attemptCompleted);
-    QObject::connect(worker, &JournalWorker::failed, journal.get(), &StationJournal::writeFailed);
-    journal->m_thread.start();
-
-    bool opened = false;
-    QStringList interrupted;
     QString reason;
-    QMetaObject::invokeMethod(
-        worker, [&] { opened = worker->open(&interrupted, &reason); }, Qt::BlockingQueuedConnection);
-    if (!opened) {
+    if (!journal->startWorker(new JournalWorker(path, station, options), &reason)) {
         *error = QStringLiteral("%1: %2").arg(path, reason);
         return nullptr;
     }
-    journal->m_interrupted = interrupted;
     return journal;
 }
 

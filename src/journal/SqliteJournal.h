@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/station/StationJournal.h"
+#include "journal/ThreadedJournal.h"
 
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <memory>
 
 class JournalWorker;
+extern template class ThreadedJournal<JournalWorker>;
 class QLockFile;
 
 struct JournalOpenOptions
@@ -29,18 +29,14 @@ struct JournalOpenOptions
 // A station's journal in an SQLite file. The database work runs on a thread of its own, so a
 // slow commit never holds up the station; the signals arrive on the thread that opened it, in
 // the order of the calls. Destroying it waits for the writes already asked for.
-class SqliteJournal final : public StationJournal
+class SqliteJournal final : public ThreadedJournal<JournalWorker>
 {
     Q_OBJECT
 public:
     ~SqliteJournal() override;
 
-    void beginAttempt(const UnitRecord &record) override;
-    void completeAttempt(const UnitRecord &record) override;
-
     QString path() const { return m_path; }
     QString station() const { return m_station; }
-    QStringList interruptedAttempts() const override { return m_interrupted; }
 
 private:
     friend std::unique_ptr<SqliteJournal> openSqliteJournal(const QString &, const QString &,
@@ -49,10 +45,7 @@ private:
 
     QString m_path;
     QString m_station;
-    QStringList m_interrupted;
     std::unique_ptr<QLockFile> m_lock;
-    QThread m_thread;
-    JournalWorker *m_worker = nullptr; // lives on m_thread and is deleted there
 };
 
 // Opens (or creates, with its folder) the journal at `path` for `station` before the station
